@@ -1,0 +1,44 @@
+# One static library per program folder, built from the folder's *.cpp files
+# (frame/main.cpp is the program entry and stays out). The folders call each
+# other both ways (frame reports errors that platform raises and vice versa),
+# so everything that links the program links the whole group with rescanning.
+set(KVZ_MODULE_TARGETS "")
+
+function(kvz_add_module dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
+  list(FILTER srcs EXCLUDE REGEX "/frame/main\\.cpp$")
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(kvz_${dir} STATIC ${srcs})
+  target_include_directories(kvz_${dir} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bus/include)
+  target_link_libraries(kvz_${dir} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
+                        Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS})
+  set(KVZ_MODULE_TARGETS ${KVZ_MODULE_TARGETS} kvz_${dir} PARENT_SCOPE)
+endfunction()
+
+macro(kvz_finish_modules)
+  add_library(kvz_all INTERFACE)
+  list(JOIN KVZ_MODULE_TARGETS "," _kvz_group)
+  if(KVZ_MODULE_TARGETS)
+    target_link_libraries(kvz_all INTERFACE "$<LINK_GROUP:RESCAN,${_kvz_group}>")
+  endif()
+  target_include_directories(kvz_all INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bus/include)
+  target_link_libraries(kvz_all INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
+                        Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS})
+endmacro()
+
+# kvz_add_test(name LABEL label SOURCES ... [LIBS ...])
+# A GoogleTest program registered as one CTest test with the folder's label.
+function(kvz_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
