@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The one access path to the station's settings files (kvz.ini, workdir.ini,
+// the tool's SETTINGS.INI, recipes, view files, ...), with the semantics of the
+// Windows profile functions the files were made with: sections and keys are
+// matched without regard to case when writing, values are trimmed, one value
+// is one line. Files are Windows-1252 with CR LF on disk.
+//
+// The file argument: empty means kvz.ini in the work directory; a name that
+// starts with a backslash ("\kvz.ini") or has no folder is taken relative to
+// the work directory; backslashes are read as "/". The file's name is found
+// without regard to letter case when it exists.
+namespace IniFile {
+
+// The stored value of the key, or the trimmed default when the key is
+// missing. With writeDefault the trimmed default is written back (unless it
+// is empty). Stored line breaks ("~~") come back as CR LF.
+// Keys are compared case-sensitively and match only a whole key.
+QString GetIni(const QString& section, const QString& key, const QString& defaultValue,
+               const QString& file = QString(), bool writeDefault = false);
+
+// Writes the value trimmed of blanks, with every line break (CR LF, CR or LF)
+// stored as "~~". An empty value after trimming writes nothing.
+void SetIni(const QString& section, const QString& key, const QString& value,
+            const QString& file = QString());
+
+// The section's entries in file order, each "key=value" followed by one NUL,
+// with "~~" turned into CR LF; the empty text when the section is missing.
+QString GetIniSection(const QString& section, const QString& file = QString());
+
+// The same entries as a list (the section text split at its NULs).
+QStringList GetIniSectionList(const QString& section, const QString& file = QString());
+
+// Deletes the key from the section, or the whole section when key is a null
+// QString (an empty but non-null key names the key "").
+void DelIni(const QString& file, const QString& section, const QString& key = QString());
+
+// The path a file argument stands for (see above).
+QString ResolveFile(const QString& file);
+
+// Forgets every cached file and the one-section cache (tests, tool changes).
+void ClearCache();
+
+}  // namespace IniFile

@@ -1,0 +1,169 @@
+// Ports: the port map, availability, the card device and the simulator's
+// datagram sockets.
+#include <future>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "BusFixture.h"
+#include "ComPort.h"
+
+using namespace kvz485;
+using bustest::GenericAnswer;
+using bustest::WaitUntil;
+using bustest::WithChecksum;
+
+namespace {
+
+int32_t Ask(const char* text, std::string* answer = nullptr)
+{
+    char buf[1025];
+    std::snprintf(buf, sizeof buf, "%s", text);
+    int32_t r = KVZ485_AskCmd(buf);
+    if (answer) *answer = buf;
+    return r;
+}
+
+}  // namespace
+
+class Ports : public BusFixture {};
+
+TEST_F(Ports, PortMapNamesDevices)
+{
+    EXPECT_EQ(ComDevicePath(7), controller->SlavePath());
+    EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2");  // no entry
+    EXPECT_EQ(CardDevicePath(), "");
+    portMap.Set("bus485k", "/dev/ttyUSB9");  // keys in any case
+    EXPECT_EQ(CardDevicePath(), "/dev/ttyUSB9");
+}
+
+TEST_F(Ports, AvailabilityTellsBusyPorts)
+{
+    bustest::PtyController other(nullptr);
+    portMap.Set("COM8", other.SlavePath());
+    EXPECT_EQ(ComPortAvailableEx(0, ComNumber), 1);  // the master's own open port
+    EXPECT_EQ(ComPortAvailableEx(0, 8), 1);
+    EXPECT_EQ(ComPortAvailableEx(1, 7), 0);  // held by the master port
+    portMap.Set("COM9", "/nonexistent/ttyX");
+    EXPECT_EQ(ComPortAvailableEx(0, 9), 0);
+    EXPECT_EQ(ComPortAvailableEx(0, 0), 0);  // no card device configured
+    EXPECT_EQ(ComPortAvailableEx(2, 8), 0);
+    ComPort second;
+    ASSERT_TRUE(second.Open(8, PortCom, 19200));
+    EXPECT_EQ(ComPortAvailableEx(0, 8), 0);
+    // The same port cannot be opened twice.
+    ComPort third;
+    EXPECT_FALSE(third.Open(8, PortCom, 19200));
+    second.Close();
+    EXPECT_EQ(ComPortAvailableEx(0, 8), 1);
+}
+
+TEST_F(Ports, UnsupportedBaudRateIsReported)
+{
+    bustest::PtyController other(nullptr);
+    portMap.Set("COM8", other.SlavePath());
+    ComPort port;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(port.Open(8, PortCom, 12345));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: SetCommState"), std::string::npos) << err;
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(Ports, CardDeviceWithoutRs485ModeIsStillUsed)
+{
+    bustest::PtyController card([](const std::string& req) { return GenericAnswer(req, 1, 42); });
+    portMap.Set("BUS485K", card.SlavePath());
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(KVZ485_SetMasterPortEx(5, PortCard, 9600, 100, 2), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("RS-485"), std::string::npos) << err;
+    std::string answer;
+    EXPECT_EQ(Ask("G01KALP00=", &answer), 0);
+    EXPECT_EQ(answer, WithChecksum("G01=0042"));
+    EXPECT_EQ(card.Requests().at(0), WithChecksum("G01KALP00="));
+    // The refusal is reported once.
+    ResetLibrary();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(KVZ485_SetMasterPortEx(5, PortCard, 9600, 100, 2), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Ports, SetUpKeepsAnUnchangedPortOpen)
+{
+    Lib().master.attempts = 0;
+    EXPECT_EQ(KVZ485_SetMasterPortEx(ComNumber, 0, 9600, 100, 50), 1);
+    EXPECT_EQ(Lib().master.attempts.load(), 20);
+    EXPECT_EQ(KVZ485_SetMasterPortEx(ComNumber, 0, 9600, 100, -3), 1);
+    EXPECT_EQ(Lib().master.attempts.load(), 1);
+    portMap.Set("COM3", "/nonexistent/ttyX");
+    EXPECT_EQ(KVZ485_SetMasterPortEx(3, 0, 9600, 100, 2), 0);
+    EXPECT_FALSE(Lib().master.IsOpen());
+}
+
+class Simulator : public BusFixture {};
+
+TEST_F(Simulator, RequestsAndAnswersAsDatagrams)
+{
+    bustest::FakeSimulator sim([](const std::string& req) { return GenericAnswer(req, 2, 7); });
+    ASSERT_EQ(KVZ485_SetMasterPort(0, 0, 9600, 200, 2), 1);  // port 0: the simulator
+    EXPECT_EQ(Lib().master.type.load(), PortSimulator);
+    std::string folder = SimulatorFolder();
+    struct stat st{};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((folder + "RECEIVE").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    std::string answer;
+    EXPECT_EQ(Ask("G01KALP00=", &answer), 0);
+    EXPECT_EQ(answer, WithChecksum("G01=00070007"));
+    ASSERT_EQ(sim.Requests().size(), 1u);
+    EXPECT_EQ(sim.Requests()[0], WithChecksum("G01KALP00="));
+    EXPECT_EQ(KVZ485_SetMasterPortEx(1, 3, 9600, 200, 2), 1);  // already there: nothing happens
+
+    // Back to the COM port: the receive socket goes.
+    ASSERT_EQ(KVZ485_SetMasterPortEx(ComNumber, 0, 9600, 150, 2), 1);
+    EXPECT_NE(stat((folder + "RECEIVE").c_str(), &st), 0);
+}
+
+TEST_F(Simulator, StaleMessagesAreDiscarded)
+{
+    ASSERT_EQ(KVZ485_SetMasterPortEx(1, 3, 9600, 200, 1), 1);
+    bustest::FakeSimulator sim([](const std::string& req) { return GenericAnswer(req, 1, 3); });
+    // An answer nobody asked for waits in the receive socket.
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%sRECEIVE", SimulatorFolder().c_str());
+    std::string stale = WithChecksum("G01=0999");
+    ASSERT_EQ(sendto(fd, stale.data(), stale.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+              static_cast<ssize_t>(stale.size()));
+    close(fd);
+    std::string answer;
+    EXPECT_EQ(Ask("G01KALP00=", &answer), 0);
+    EXPECT_EQ(answer, WithChecksum("G01=0003"));
+}
+
+TEST_F(Simulator, NoSimulatorNoAnswer)
+{
+    ASSERT_EQ(KVZ485_SetMasterPortEx(1, 3, 9600, 100, 2), 1);
+    EXPECT_EQ(Ask("G01KALP00="), BusNoAnswer);
+    bustest::FakeSimulator silent(nullptr);
+    EXPECT_EQ(Ask("G01KALP00="), BusNoAnswer);
+    EXPECT_EQ(silent.Requests().size(), 2u);
+}
+
+TEST_F(Simulator, SwitchingToTheSimulatorTakesThePortLock)
+{
+    std::unique_lock<std::mutex> held(Lib().master.Lock());  // as a running exchange does
+    auto switched = std::async(std::launch::async, [] { return KVZ485_SetMasterPortEx(1, 3, 9600, 100, 2); });
+    EXPECT_EQ(switched.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_TRUE(Lib().master.IsOpen());  // the COM port is untouched meanwhile
+    held.unlock();
+    EXPECT_EQ(switched.get(), 1);
+    EXPECT_FALSE(Lib().master.IsOpen());
+    EXPECT_EQ(Lib().master.type.load(), PortSimulator);
+}

@@ -1,0 +1,234 @@
+#include "frame/Cp1252.h"
+#include "frame/IniFile.h"
+#include "frame/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Functions::SetWorkDir(dir.path());
+        IniFile::ClearCache();
+    }
+
+    QString path(const QString& name = QStringLiteral("kvz.ini")) const { return dir.filePath(name); }
+
+    QByteArray bytes(const QString& name = QStringLiteral("kvz.ini")) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void writeBytes(const QByteArray& content, const QString& name = QStringLiteral("kvz.ini")) const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+
+    // What another program does: a new file renamed over the old one.
+    void replaceFromOutside(const QByteArray& content) const {
+        writeBytes(content, QStringLiteral("other.tmp"));
+        ASSERT_TRUE(::rename(QFile::encodeName(path("other.tmp")).constData(),
+                             QFile::encodeName(path()).constData()) == 0);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(IniFileTest, MissingKeyWithWriteDefaultReturnsAndStoresTheTrimmedDefault) {
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "TIMEOUT", "  100 ", QString(), true), "100");
+    EXPECT_EQ(bytes(), "[SERIAL]\r\nTIMEOUT=100\r\n");
+    // The second read finds it; the stored value wins over another default.
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "TIMEOUT", "5", QString(), true), "100");
+
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "RETRY", "  ", QString(), true), "");
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "RETRY", " 2 "), "2");
+    EXPECT_EQ(bytes(), "[SERIAL]\r\nTIMEOUT=100\r\n");  // neither empty nor plain reads write
+}
+
+TEST_F(IniFileTest, EmptyOrBlankValueLeavesTheOldValue) {
+    IniFile::SetIni("TOOL", "TOOLNAME", "  Form 12  ");
+    IniFile::SetIni("TOOL", "TOOLNAME", "");
+    IniFile::SetIni("TOOL", "TOOLNAME", "   ");
+    EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", "STANDARD"), "Form 12");
+    EXPECT_EQ(bytes(), "[TOOL]\r\nTOOLNAME=Form 12\r\n");
+}
+
+TEST_F(IniFileTest, LineBreaksAreStoredAsTwoTildes) {
+    IniFile::SetIni("S", "K", "a\r\nb");
+    EXPECT_EQ(bytes(), "[S]\r\nK=a~~b\r\n");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "a\r\nb");
+
+    writeBytes("[S]\r\nTyped=x~~y~~~z\r\n");
+    EXPECT_EQ(IniFile::GetIni("S", "Typed", ""), "x\r\ny\r\n~z");
+    EXPECT_EQ(IniFile::GetIniSection("S"), QString("Typed=x\r\ny\r\n~z") + QChar(0));
+}
+
+TEST_F(IniFileTest, NoValueCanWriteALineOrASection) {
+    IniFile::SetIni("S", "K", "x\n[Evil]\rY=1\r\nZ=2");
+    EXPECT_EQ(bytes(), "[S]\r\nK=x~~[Evil]~~Y=1~~Z=2\r\n");
+    EXPECT_EQ(IniFile::GetIniSection("Evil"), "");
+    EXPECT_EQ(IniFile::GetIni("S", "Y", "none"), "none");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "x\r\n[Evil]\r\nY=1\r\nZ=2");
+
+    // Names that would break the line structure are refused outright.
+    IniFile::SetIni("S]\r\n[T", "K", "v");
+    IniFile::SetIni("S", "A=B", "v");
+    IniFile::SetIni("S", "A\nB", "v");
+    EXPECT_EQ(bytes(), "[S]\r\nK=x~~[Evil]~~Y=1~~Z=2\r\n");
+}
+
+TEST_F(IniFileTest, KeyMatchesOnlyAWholeEntryName) {
+    writeBytes("[PICS]\r\nDIAGTIME=30\r\nNAME=GROUP A\r\nGROUP=3\r\nNOTE=TIME=9\r\n");
+    EXPECT_EQ(IniFile::GetIni("PICS", "TIME", "5"), "5");
+    EXPECT_EQ(IniFile::GetIni("PICS", "GROUP", "0"), "3");
+    EXPECT_EQ(IniFile::GetIni("PICS", "NAME", ""), "GROUP A");
+    EXPECT_EQ(IniFile::GetIni("PICS", "DIAGTIME", ""), "30");
+}
+
+TEST_F(IniFileTest, ReadsAreCaseSensitiveWritesAreNot) {
+    writeBytes("[serial]\r\nComtype=2\r\n");
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "COMTYPE", "0"), "0");
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "Comtype", "0"), "2");
+    // As the profile functions do: the existing line is replaced, its name kept.
+    IniFile::SetIni("SERIAL", "COMTYPE", "3");
+    EXPECT_EQ(bytes(), "[serial]\r\nComtype=3\r\n");
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLineAsItStands) {
+    const QByteArray before =
+        "; station settings\n"
+        "[SERIAL]\n"
+        "  COMPORT = 1  \n"
+        "BAUDRATE=9600\r\n"
+        "\r\n"
+        "[TOOL]\r\n"
+        "TOOLNAME=Form\tA\r\n"
+        "\r\n"
+        "[Options]\r\n"
+        "AutoLogout=1";  // no line end at the end
+    writeBytes(before);
+    EXPECT_EQ(IniFile::GetIni("SERIAL", "COMPORT", ""), "1");
+
+    IniFile::SetIni("SERIAL", "TIMEOUT", "200");
+    IniFile::SetIni("TOOL", "TOOLNAME", "Form B");
+    IniFile::SetIni("Options", "ScrollWidth", "17");
+    IniFile::SetIni("HTML", "1PAGE", "index.htm");
+    EXPECT_EQ(bytes(),
+              "; station settings\n"
+              "[SERIAL]\n"
+              "  COMPORT = 1  \n"
+              "BAUDRATE=9600\r\n"
+              "TIMEOUT=200\r\n"
+              "\r\n"
+              "[TOOL]\r\n"
+              "TOOLNAME=Form B\r\n"
+              "\r\n"
+              "[Options]\r\n"
+              "AutoLogout=1\r\n"
+              "ScrollWidth=17\r\n"
+              "[HTML]\r\n"
+              "1PAGE=index.htm\r\n");
+    // Replaced in one step: nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kvz.ini"});
+}
+
+TEST_F(IniFileTest, SectionTextListsEntriesInFileOrder) {
+    writeBytes("[A]\r\nx=1\r\n; note\r\nflag\r\ny = two words \r\n\r\n[B]\r\nz=3\r\n");
+    const QChar nul(0);
+    EXPECT_EQ(IniFile::GetIniSection("a"), QString("x=1") + nul + "flag" + nul + "y=two words" + nul);
+    EXPECT_EQ(IniFile::GetIniSectionList("A"), (QStringList{"x=1", "flag", "y=two words"}));
+    EXPECT_EQ(IniFile::GetIniSection("missing"), "");
+    EXPECT_EQ(IniFile::GetIniSection("A", QStringLiteral("\\nothere.ini")), "");
+}
+
+TEST_F(IniFileTest, LongSectionsAreReadWhole) {
+    QByteArray content = "[BIG]\r\n";
+    for (int i = 0; i < 4000; ++i)
+        content += "Key" + QByteArray::number(i) + "=" + QByteArray(8, 'v') + "\r\n";
+    writeBytes(content);
+    EXPECT_GT(IniFile::GetIniSection("BIG").size(), 32767);
+    EXPECT_EQ(IniFile::GetIni("BIG", "Key3999", ""), "vvvvvvvv");
+    EXPECT_EQ(IniFile::GetIni("BIG", "Key0", ""), "vvvvvvvv");
+}
+
+TEST_F(IniFileTest, DeleteKeyOrSection) {
+    writeBytes("[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
+    EXPECT_EQ(IniFile::GetIni("A", "y", ""), "2");
+    IniFile::DelIni(path(), "A", "Y");
+    EXPECT_EQ(bytes(), "[A]\r\nx=1\r\n[B]\r\nz=3\r\n");
+    EXPECT_EQ(IniFile::GetIni("A", "y", "gone"), "gone");
+    IniFile::DelIni(path(), "A", QStringLiteral(""));  // a key named "", not the section
+    EXPECT_EQ(bytes(), "[A]\r\nx=1\r\n[B]\r\nz=3\r\n");
+    IniFile::DelIni(path(), "A");
+    EXPECT_EQ(bytes(), "[B]\r\nz=3\r\n");
+    IniFile::DelIni(path("absent.ini"), "A");
+    EXPECT_FALSE(QFile::exists(path("absent.ini")));
+}
+
+TEST_F(IniFileTest, SectionCacheFollowsOwnWritesAndOutsideChanges) {
+    writeBytes("[S]\r\nK=1\r\n");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "1");
+    IniFile::SetIni("S", "K", "2");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "2");
+
+    // Another program replaces the file (same size) or edits it in place.
+    replaceFromOutside("[S]\r\nK=3\r\n");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "3");
+    writeBytes("[S]\r\nK=four\r\n");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "four");
+    writeBytes("[S]\r\nK=fire\r\n");  // same size, same clock tick
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "fire");
+    QFile::remove(path());
+    EXPECT_EQ(IniFile::GetIni("S", "K", "default"), "default");
+}
+
+TEST_F(IniFileTest, FilesAreWindows1252OnDisk) {
+    IniFile::SetIni("Zonen", "Name", QString::fromUtf8("Düse Ø 12 € – 日"));
+    EXPECT_EQ(bytes(), "[Zonen]\r\nName=D\xFCse \xD8 12 \x80 \x96 ?\r\n");
+    IniFile::ClearCache();
+    EXPECT_EQ(IniFile::GetIni("Zonen", "Name", ""), QString::fromUtf8("Düse Ø 12 € – ?"));
+
+    writeBytes("[Gr\xFC\xDF" "e]\r\nText=Stra\xDF" "e \x84" "a\x93\r\n");
+    EXPECT_EQ(IniFile::GetIni(QString::fromUtf8("Grüße"), "Text", ""), QString::fromUtf8("Straße „a“"));
+}
+
+TEST_F(IniFileTest, FileArgumentForms) {
+    // A leading backslash means the work directory; names are found in any case.
+    writeBytes("[STANDARD]\r\nREZEPT=R1\r\n", QStringLiteral("SETTINGS.INI"));
+    EXPECT_EQ(IniFile::GetIni("STANDARD", "REZEPT", "", QStringLiteral("\\settings.ini")), "R1");
+    EXPECT_EQ(IniFile::GetIni("STANDARD", "REZEPT", "", path("Settings.Ini")), "R1");
+    IniFile::SetIni("STANDARD", "REZEPT", "R2", path("settings.ini"));
+    EXPECT_EQ(bytes(QStringLiteral("SETTINGS.INI")), "[STANDARD]\r\nREZEPT=R2\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"SETTINGS.INI"});
+
+    // Folders too; a name without a folder is in the work directory.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("TOOLS/Standard"));
+    writeBytes("[G]\r\nN=1\r\n", QStringLiteral("TOOLS/Standard/SETTINGS.INI"));
+    EXPECT_EQ(IniFile::GetIni("G", "N", "", path("tools/STANDARD/settings.ini")), "1");
+    EXPECT_EQ(IniFile::GetIni("G", "N", "", QStringLiteral("Tools\\standard\\Settings.ini")), "1");
+
+    // A folder that does not exist is not created: the write stores nothing.
+    IniFile::SetIni("S", "K", "v", path("nofolder/x.ini"));
+    EXPECT_FALSE(QFileInfo::exists(path("nofolder")));
+    EXPECT_EQ(IniFile::GetIni("S", "K", "d", path("nofolder/x.ini")), "d");
+}
+
+TEST(Cp1252, DecodeEncodeRoundTripsEveryByte) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    EXPECT_EQ(Cp1252::encode(Cp1252::decode(all)), all);
+    EXPECT_EQ(Cp1252::decode("\x80\x8A\x9F\xA0\xFF"), QString::fromUtf8("€ŠŸ\u00A0ÿ"));
+    EXPECT_EQ(Cp1252::encode(QString::fromUtf8("a😀b\u0100")), "a?b?");
+}
+
+}  // namespace
