@@ -11,10 +11,12 @@ function(kvz_add_module dir)
   if(NOT srcs)
     return()
   endif()
+  # libcrypto: the password hashes of the users module.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   add_library(kvz_${dir} STATIC ${srcs})
   target_include_directories(kvz_${dir} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bus/include)
   target_link_libraries(kvz_${dir} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
-                        Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS})
+                        Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS} OpenSSL::Crypto)
   set(KVZ_MODULE_TARGETS ${KVZ_MODULE_TARGETS} kvz_${dir} PARENT_SCOPE)
 endfunction()
 
@@ -27,6 +29,9 @@ macro(kvz_finish_modules)
   target_include_directories(kvz_all INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bus/include)
   target_link_libraries(kvz_all INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
                         Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS})
+  if(TARGET OpenSSL::Crypto)
+    target_link_libraries(kvz_all INTERFACE OpenSSL::Crypto)
+  endif()
 endmacro()
 
 # kvz_add_test(name LABEL label SOURCES ... [LIBS ...])

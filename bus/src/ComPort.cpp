@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/serial.h>
@@ -146,6 +147,48 @@ std::string ComDevicePath(int n)
 
 std::string CardDevicePath() { return PortMapEntry("BUS485K"); }
 
+std::string KeyStoreFile()
+{
+    const char* e = std::getenv("KVZ_KEYSTORE");
+    if (e && *e) return e;
+    // Beside the library, which is the program folder of the station.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&KeyStoreFile), &info) == 0 || !info.dli_fname) return {};
+    std::string self = info.dli_fname;
+    auto slash = self.rfind('/');
+    return slash == std::string::npos ? std::string("keystore.reg") : self.substr(0, slash + 1) + "keystore.reg";
+}
+
+uint32_t CardDriverBaud(uint32_t fallback)
+{
+    // The card driver keeps its baud rate in its service key; the station's
+    // port settings page writes it there, not into the port set-up call.
+    std::ifstream in(KeyStoreFile(), std::ios::binary);
+    if (!in) return fallback;
+    const std::string wanted = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\BUS485K\\Parameters";
+    std::string line;
+    bool inKey = false;
+    while (std::getline(in, line)) {
+        std::string t = Trim(line);
+        if (t.empty()) continue;
+        if (t.front() == '[') {
+            auto close = t.rfind(']');
+            inKey = close != std::string::npos && EqualNoCase(t.substr(1, close - 1), wanted);
+            continue;
+        }
+        if (!inKey) continue;
+        auto eq = t.find('=');
+        if (eq == std::string::npos || !EqualNoCase(Trim(t.substr(0, eq)), "\"Baud Rate\"")) continue;
+        std::string v = Trim(t.substr(eq + 1));
+        if (v.rfind("dword:", 0) != 0 || v.size() != 14) return fallback;
+        char* end = nullptr;
+        unsigned long baud = std::strtoul(v.c_str() + 6, &end, 16);
+        if (!end || *end != '\0' || baud == 0) return fallback;
+        return static_cast<uint32_t>(baud);
+    }
+    return fallback;
+}
+
 std::string SimulatorFolder()
 {
     const char* x = std::getenv("XDG_RUNTIME_DIR");
@@ -236,12 +279,12 @@ bool ComPort::Open(uint8_t port, int32_t kind, uint32_t baud)
     if (kind == PortCard) {
         std::string path = CardDevicePath();
         if (path.empty()) return false;
-        return OpenTty(path, true);
+        return OpenTty(path, true, CardDriverBaud(baud));
     }
-    return OpenTty(ComDevicePath(port), false);
+    return OpenTty(ComDevicePath(port), false, baud);
 }
 
-bool ComPort::OpenTty(const std::string& path, bool card)
+bool ComPort::OpenTty(const std::string& path, bool card, uint32_t lineBaud)
 {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -266,7 +309,7 @@ bool ComPort::OpenTty(const std::string& path, bool card)
     tio.c_cc[VTIME] = 0;
     speed_t speed;
     int err = 0;
-    if (!BaudConstant(baudRate.load(), speed)) err = EINVAL;
+    if (!BaudConstant(lineBaud, speed)) err = EINVAL;
     else if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 || tcsetattr(fd, TCSANOW, &tio) != 0)
         err = errno;
     if (err) {

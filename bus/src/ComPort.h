@@ -26,6 +26,8 @@ constexpr std::size_t MaxDatagram = 1024;
 std::string ComDevicePath(int n);
 // Device path of the card driver: entry BUS485K of [PORTS]; empty when none.
 std::string CardDevicePath();
+// The card driver's own baud rate from the key store, else `fallback`.
+uint32_t CardDriverBaud(uint32_t fallback);
 // Folder of the simulator's sockets ($XDG_RUNTIME_DIR/KVZ_SIM/ or
 // /tmp/kvz-<uid>/KVZ_SIM/), ending in '/'. Not created here.
 std::string SimulatorFolder();
@@ -87,7 +89,7 @@ public:
     bool SimulatorReceiveOpen() const { return simReceiveFd_.load() >= 0; }
 
 private:
-    bool OpenTty(const std::string& path, bool card);
+    bool OpenTty(const std::string& path, bool card, uint32_t lineBaud);
     bool OpenSimulatorReceive();
     void CloseSimulatorReceive();
     void CloseSimulatorSend();

@@ -1,6 +1,8 @@
 // Ports: the port map, availability, the card device and the simulator's
 // datagram sockets.
+#include <fcntl.h>
 #include <future>
+#include <termios.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -89,6 +91,44 @@ TEST_F(Ports, CardDeviceWithoutRs485ModeIsStillUsed)
     testing::internal::CaptureStderr();
     ASSERT_EQ(KVZ485_SetMasterPortEx(5, PortCard, 9600, 100, 2), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Ports, CardDeviceTakesTheDriversBaudRateFromTheKeyStore)
+{
+    // The card driver's line speed is the "Baud Rate" of its service key, not
+    // the set-up's; without the key the set-up's rate stands.
+    bustest::TempDir dir;
+    std::string store = dir.Path() + "/keystore.reg";
+    setenv("KVZ_KEYSTORE", store.c_str(), 1);
+    struct Case { const char* content; speed_t expected; };
+    const Case cases[] = {
+        {"KVZ key store 1\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\BUS485K\\Parameters]\r\n"
+         "\"Baud Rate\"=dword:00004b00\r\n", B19200},
+        {"KVZ key store 1\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Other]\n\"Baud Rate\"=dword:00004b00\n", B9600},
+        {"", B9600},
+    };
+    for (const Case& c : cases) {
+        {
+            std::FILE* f = std::fopen(store.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.content, f);
+            std::fclose(f);
+        }
+        bustest::PtyController card(nullptr);
+        portMap.Set("BUS485K", card.SlavePath());
+        ResetLibrary();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(KVZ485_SetMasterPortEx(5, PortCard, 9600, 100, 2), 1);
+        testing::internal::GetCapturedStderr();
+        ResetLibrary();  // releases the exclusive open; the line settings stay
+        int fd = open(card.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(tcgetattr(fd, &tio), 0);
+        close(fd);
+        EXPECT_EQ(cfgetospeed(&tio), c.expected) << c.content;
+    }
+    unsetenv("KVZ_KEYSTORE");
 }
 
 TEST_F(Ports, SetUpKeepsAnUnchangedPortOpen)

@@ -1,0 +1,296 @@
+#include "platform/System.h"
+
+#include "frame/ErrPtnr.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+System::WindowFinder g_finder;
+System::PowerControl* g_power = nullptr;
+int g_fadeInterval = 10;
+
+class RefusingPowerControl : public System::PowerControl {
+public:
+    void PowerOff(bool) override { qWarning("Shut-down refused: only KVZ3 may switch the machine off."); }
+    void Reboot(bool) override { qWarning("Restart refused: only KVZ3 may restart the machine."); }
+};
+
+class SystemctlPowerControl : public System::PowerControl {
+public:
+    void PowerOff(bool force) override { run(QStringLiteral("poweroff"), force); }
+    void Reboot(bool force) override { run(QStringLiteral("reboot"), force); }
+
+private:
+    static void run(const QString& verb, bool force) {
+        QStringList args{verb};
+        if (force)
+            args << QStringLiteral("--check-inhibitors=no");
+        QProcess::startDetached(QStringLiteral("systemctl"), args);
+    }
+};
+
+bool isStationProgram() {
+    return QCoreApplication::instance() &&
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName() == QLatin1String("KVZ3");
+}
+
+// Waits for a process that may not be ours: its pid descriptor becomes
+// readable when it ends.
+void waitForPid(pid_t pid) {
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        if (errno != ENOSYS)
+            return;  // no such process: the wait ends at once
+        // Old kernels: look again on a timer.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (::kill(pid, 0) != 0 && errno == ESRCH)
+                loop.quit();
+        });
+        poll.start(50);
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            loop.exec();
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        ::close(fd);
+        return;
+    }
+    QEventLoop loop;
+    QSocketNotifier ended(fd, QSocketNotifier::Read);
+    QObject::connect(&ended, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    loop.exec();
+    ::close(fd);
+}
+
+int64_t ownWindow(const QString& className) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == className || QLatin1String(w->metaObject()->className()) == className)
+            return int64_t(w->winId());
+    }
+    return -1;
+}
+
+// The opacity of one step: a half goes to the even neighbour.
+int alphaOf(int i) {
+    const double a = std::nearbyint((1.0 - double(i) / 100.0) * 255.0);
+    if (a < 0.0 || a > 255.0)
+        ErrPtnr::Raise(ErrPtnr::ErrOverflow, QStringLiteral("Overflow"));
+    return int(a);
+}
+
+void runFade(QWidget* window, const QList<int>& steps) {
+    auto apply = [window](int alpha) {
+        if (window)
+            window->setWindowOpacity(alpha / 255.0);
+    };
+    if (!QCoreApplication::instance() || g_fadeInterval <= 0) {
+        for (const int a : steps) {
+            apply(a);
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
+        }
+        return;
+    }
+    QPointer<QWidget> guard(window);
+    QEventLoop loop;
+    QTimer tick;
+    qsizetype next = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (next >= steps.size() || (window && !guard)) {
+            loop.quit();
+            return;
+        }
+        apply(steps[next++]);
+    });
+    apply(steps[next++]);
+    tick.start(g_fadeInterval);
+    if (next < steps.size())
+        loop.exec();
+}
+
+}  // namespace
+
+namespace System {
+
+bool ShellExecute(const QString& program, const QStringList& arguments, int32_t windowStyle) {
+    Q_UNUSED(windowStyle);
+    try {
+        if (program.isEmpty())
+            return false;
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setInputChannelMode(QProcess::ForwardedInputChannel);
+        if (!QCoreApplication::instance()) {
+            process.start();
+            if (!process.waitForStarted(-1))
+                return false;
+            process.waitForFinished(-1);
+            return true;
+        }
+        // The wait serves the thread's events; it ends when the program has
+        // ended or could not be started.
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                loop.quit();
+        });
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        process.start();
+        if (process.error() != QProcess::FailedToStart)
+            loop.exec();
+        if (process.error() == QProcess::FailedToStart)
+            return false;
+        return true;
+    } catch (...) {
+        return false;  // errors are passed over
+    }
+}
+
+bool ShellExecute(const QString& commandLine, int32_t windowStyle) {
+    QStringList parts = QProcess::splitCommand(commandLine);
+    if (parts.isEmpty())
+        return false;
+    const QString program = parts.takeFirst();
+    return ShellExecute(program, parts, windowStyle);
+}
+
+int64_t Shell(const QString& program, const QStringList& arguments) {
+    qint64 pid = 0;
+    if (program.isEmpty() || !QProcess::startDetached(program, arguments, QString(), &pid))
+        return 0;
+    return pid;
+}
+
+void ProcessWait(double processId) {
+    ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("ProcessWait"));
+    ep.Step(1, [&] {
+        const double id = std::nearbyint(processId);
+        if (id < 1.0 || id > 2147483647.0)
+            return;  // no process has that id: the wait ends at once
+        waitForPid(pid_t(id));
+    });
+}
+
+void FormOnTop(QWidget* window, bool onTop) {
+    ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("FormOnTop"));
+    ep.Step(1, [&] {
+        if (!window)
+            return;
+        const bool wasVisible = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (wasVisible)
+            window->show();  // changing the flags hides the window
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+void SetWindowFinder(WindowFinder finder) { g_finder = std::move(finder); }
+
+int64_t GetWinHandle(int64_t processId, const QString& className) {
+    ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("GetWinHandle"));
+    int64_t handle = -1;
+    ep.Step(1, [&] {
+        if (processId == int64_t(::getpid()) && qobject_cast<QApplication*>(QCoreApplication::instance()))
+            handle = ownWindow(className);
+        else if (g_finder)
+            handle = g_finder(processId, className);
+    });
+    return handle;
+}
+
+PowerControl& SystemdPowerControl() {
+    static SystemctlPowerControl control;
+    return control;
+}
+
+PowerControl& CurrentPowerControl() {
+    static RefusingPowerControl refusing;
+    if (g_power)
+        return *g_power;
+    return isStationProgram() ? SystemdPowerControl() : refusing;
+}
+
+void SetPowerControl(PowerControl* control) { g_power = control; }
+
+void AdjustToken() {
+    ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("AdjustToken"));
+    ep.Step(1, [] {});
+}
+
+void PC_Shutdown(int32_t mode) {
+    ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("PC_Shutdown"));
+    if (!ep.Step(1, [] { AdjustToken(); }))
+        return;
+    ep.Step(2, [&] {
+        if (mode == 1)
+            CurrentPowerControl().PowerOff(true);
+        else if (mode == 2)
+            CurrentPowerControl().Reboot(true);
+    });
+}
+
+}  // namespace System
+
+namespace ExtWindowStyle {
+
+void SetExtendedWindowStyle(QWidget* window) {
+    ErrPtnr::Proc ep(QStringLiteral("ExtWindowStyle"), QStringLiteral("SetExtendedWindowStyle"));
+    ep.Step(1, [&] {
+        if (window)
+            window->setProperty("kvzLayered", true);
+    });
+}
+
+QList<int> FadeSteps(int32_t percent, int16_t step, bool fadeIn) {
+    if (step < 1)
+        ErrPtnr::Raise(ErrPtnr::ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+    QList<int> alphas;
+    if (fadeIn) {
+        for (int i = 100; i >= 100 - percent; i -= step)
+            alphas << alphaOf(i);
+    } else {
+        for (int i = 100 - percent; i <= 100; i += step)
+            alphas << alphaOf(i);
+    }
+    return alphas;
+}
+
+void FadeIn(QWidget* window, int32_t percent, int16_t step) {
+    ErrPtnr::Proc ep(QStringLiteral("ExtWindowStyle"), QStringLiteral("FadeIn"));
+    QList<int> steps;
+    if (!ep.Step(1, [&] { steps = FadeSteps(percent, step, true); }))
+        return;
+    ep.Step(2, [&] { runFade(window, steps); });
+}
+
+void FadeOut(QWidget* window, int32_t percent, int16_t step) {
+    ErrPtnr::Proc ep(QStringLiteral("ExtWindowStyle"), QStringLiteral("FadeOut"));
+    QList<int> steps;
+    if (!ep.Step(1, [&] { steps = FadeSteps(percent, step, false); }))
+        return;
+    ep.Step(2, [&] { runFade(window, steps); });
+}
+
+void SetStepInterval(int ms) { g_fadeInterval = ms; }
+
+}  // namespace ExtWindowStyle
