@@ -1,0 +1,3 @@
+#include "devices/ProgramFlags.h"
+
+bool NewLogData = false;
