@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <string>
+
+#include "DbTestSupport.h"
+#include "SimulatorProcess.h"
+#include "devices/BusLibrary.h"
+#include "devices/Model.h"
+#include "devices/ModelHooks.h"
+#include "devices/ModelNumbers.h"
+#include "devices/kvzAZDriver.h"
+#include "devices/kvzAlarms.h"
+#include "devices/AskPath.h"
+#include "frame/CollectionHelper.h"
+#include "frame/ErrPtnr.h"
+#include "frame/IniFile.h"
+#include "frame/LNG_Main.h"
+#include "frame/Paths.h"
+#include "frame/ProgramState.h"
+
+using ModelNumbers::NoValue;
+
+namespace {
+
+// Two cabinets: master 1 with slave 2, master 3 alone; nine zones.
+const char* const kConfig =
+    "[STATION]\nAmbient=21\n"
+    "[DEVICE_01]\nType=KVZ III\nMaster=1\nZones=4\nProtocol=380\nHex=1\nAZ=101\nUnit=C\nMode=2\nSetpoint=220\n"
+    "[DEVICE_02]\nType=KVZ III\nMaster=1\nZones=3\nProtocol=380\nHex=1\nAZ=101\nUnit=C\nMode=2\nSetpoint=230\n"
+    "[DEVICE_03]\nType=KVZ III\nMaster=3\nZones=2\nProtocol=380\nHex=1\nAZ=101\nUnit=C\nMode=2\nSetpoint=240\n";
+
+struct Cabinet {
+    int address, zones, master;
+};
+const Cabinet kControllers[] = {{1, 4, 1}, {2, 3, 1}, {3, 2, 3}};
+constexpr int kZones = 9;
+
+// Counts what the reception shows.
+class Recorder final : public ModelHooks::Display {
+public:
+    QStringList waitTexts;
+    std::vector<int> percentages;
+    bool SplashVisible() override { return false; }
+    QString SplashAction() override { return {}; }
+    void SetSplashAction(const QString&) override {}
+    void SetWaitText(const QString& t) override { waitTexts << t; }
+    void SetWaitProgress(int16_t v, uint8_t mode) override {
+        if (mode == 0) percentages.push_back(v);
+    }
+    void SetStatusText(const QString&) override {}
+    void SetProgressBar(float) override {}
+    void LetInputThrough() override {}
+};
+
+// The model over the real bus library, answered by the simulator process.
+class ModelSimTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureApp();
+        configDir = new QTemporaryDir();
+        const QString config = configDir->filePath("station.ini");
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kConfig);
+        f.close();
+        sim = new SimulatorProcess();
+        ASSERT_TRUE(QFile::exists(SimulatorProcess::Program())) << "simulator not built";
+        ASSERT_TRUE(sim->Start({"--config", config}));
+        bus = new DlBusLibrary();
+        ASSERT_TRUE(bus->Load(DlBusLibrary::DefaultPath())) << bus->ErrorText().toStdString();
+        ASSERT_EQ(bus->KVZ485_SetMasterPortEx(0, 3, 9600, 200, 2), 1);
+    }
+    static void TearDownTestSuite() {
+        if (bus && bus->IsLoaded()) {
+            bus->KVZ485_EnableCyclicScan(0);
+            bus->KVZ485_SetOnlineEx(1, 27, 0);
+        }
+        SetBus(nullptr);
+        delete bus;
+        bus = nullptr;
+        delete sim;
+        sim = nullptr;
+        delete configDir;
+        configDir = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(bus, nullptr);
+        ASSERT_TRUE(bus->IsLoaded());
+        Functions::SetWorkDir(work.path());
+        IniFile::ClearCache();
+        LNG_Main::SetLngId(1);
+        kvzAlarms::DefaultAlarmLUT();
+        KvzModel::Reset();
+        ModelHooks::Reset();
+        ModelHooks::SetDisplay(&recorder);
+        ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report& r) {
+            reports.push_back(r);
+            return int16_t(ErrPtnr::Leave);
+        });
+        SetBus(bus);
+        IsOnline = 255;
+
+        // What the identification would have found and told the library.
+        DevicesTable().ReDim(1, 3);
+        int zone = 0;
+        for (const Cabinet& c : kControllers) {
+            clsKVZ_Device& d = Devices(c.address);
+            d.SetDeviceNo(uint8_t(c.address));
+            d.anz_kk = int16_t(c.zones);
+            d.Master = uint8_t(c.master);
+            d.AZ = 101;
+            d.Typ = 3;
+            d.Protokollversion = 380;
+            d.SetSupportsHexMode(1);
+            d.SetTemperaturEinheit(1);
+            bus->KVZ485_Set_AnzKan(uint8_t(c.address), uint8_t(c.zones));
+            bus->KVZ485_Set_Master(uint8_t(c.address), uint8_t(c.master));
+            bus->KVZ485_SetSupportstate_HEX(uint8_t(c.address), 1);
+            bus->KVZ485_SetOnline(uint8_t(c.address), 1);
+            // The library learns the protocol version from the answer.
+            ASSERT_EQ(Functions::Old_Ask(QStringLiteral("G%1?PRV=").arg(c.address, 2, 10, QLatin1Char('0'))), "0380");
+            for (int ch = 1; ch <= c.zones; ++ch) {
+                ++zone;
+                Zones(zone).Init(int16_t(zone), int16_t(c.address), int16_t(ch));
+            }
+        }
+        bus->KVZ485_EnableCyclicScan(1);
+    }
+    void TearDown() override {
+        SetBus(nullptr);
+        IsOnline = 0;
+        ModelHooks::Reset();
+        ErrPtnr::SetAnswerProvider({});
+        KvzModel::Reset();
+    }
+
+    // One device phase of the main timer.
+    static void DevicePhase() {
+        for (int a = 1; a <= 3; ++a) Devices(a).SetDeviceStatus(Bus().KVZ485_GetDeviceStatus(uint8_t(a)));
+        for (int z = 1; z <= kZones; ++z) Zones(z).Refresh_DDE();
+    }
+    // Runs device phases until the condition holds (generous time-out).
+    static bool PhasesUntil(const std::function<bool()>& condition, int ms = 30000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            DevicePhase();
+            if (condition()) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    static std::string Field(const std::string& reply, const std::string& key) {
+        const auto at = reply.find(" " + key + "=");
+        if (at == std::string::npos) return {};
+        const auto from = at + key.size() + 2;
+        return reply.substr(from, reply.find(' ', from) - from);
+    }
+    int ErrorCount() const {
+        // The last failure text names the running count in brackets.
+        int count = 0;
+        for (const QString& t : recorder.waitTexts) {
+            const auto open = t.indexOf('('), close = t.indexOf(')');
+            if (open >= 0 && close > open) count = t.mid(open + 1, close - open - 1).toInt();
+        }
+        return count;
+    }
+
+    static QTemporaryDir* configDir;
+    static SimulatorProcess* sim;
+    static DlBusLibrary* bus;
+    QTemporaryDir work;
+    Recorder recorder;
+    std::vector<ErrPtnr::Report> reports;
+};
+
+QTemporaryDir* ModelSimTest::configDir = nullptr;
+SimulatorProcess* ModelSimTest::sim = nullptr;
+DlBusLibrary* ModelSimTest::bus = nullptr;
+
+TEST_F(ModelSimTest, ZonesRefreshFromTheLibrarysRecord) {
+    ASSERT_TRUE(PhasesUntil([] {
+        for (int z = 1; z <= kZones; ++z)
+            if (Zones(z).Istwert() == NoValue || Zones(z).Betriebsart() != 2) return false;
+        return true;
+    })) << "zone 1: actual " << Zones(1).Istwert() << " mode " << Zones(1).Betriebsart();
+    EXPECT_EQ(Zones(1).Sollwert(), 220);
+    EXPECT_EQ(Zones(5).Sollwert(), 230);
+    EXPECT_EQ(Zones(9).Sollwert(), 240);
+    EXPECT_EQ(Zones(9).GerAdr, 3);
+    EXPECT_EQ(Zones(9).GerZon, 2);
+    EXPECT_FALSE(Zones(1).IsCOMError());
+    EXPECT_EQ(Zones(1).TemperaturEinheitString(), QString::fromUtf8("°C"));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ModelSimTest, SetpointReachesTheControllerAndComesBack) {
+    ASSERT_TRUE(PhasesUntil([] { return Zones(6).Sollwert() == 230; }));
+    EXPECT_EQ(Zones(6).SetKVZValue(0, 233), 0);
+    const std::string zone = sim->Control("ZONE 2 2");
+    EXPECT_EQ(Field(zone, "setpoint"), "233") << zone;
+    ASSERT_TRUE(PhasesUntil([] { return Zones(6).Sollwert() == 233; }));
+    EXPECT_EQ(Zones(6).SetKVZValue(0, 230), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ModelSimTest, ParametersAndLimitsAreReceived) {
+    kvzAZDriver::CheckDriver();
+    ASSERT_TRUE(KvzModel::Get().DriverLoaded);
+    EXPECT_EQ(GlobParameters().Count(), 3);
+    // The limits come from the controller: those of the simulator.
+    ASSERT_TRUE(CollectionHelper::CollectionKeyExists(ZoneParameters(), "11"));
+    EXPECT_EQ(ZoneParameters().Item("11")->min, -99);
+    EXPECT_EQ(ZoneParameters().Item("1")->min, 1);
+    EXPECT_EQ(ZoneParameters().Item("0")->Max, 999);
+
+    const int params = ZoneParameters().Count();
+    kvzAZDriver::ReceiveParameter(true, true);
+    const int total = 3 + params * 3;
+    ASSERT_EQ(int(recorder.percentages.size()), total);
+    EXPECT_EQ(recorder.percentages.back(), 100);
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_TRUE(KvzModel::Get().GlobParamsReceived);
+    EXPECT_TRUE(KvzModel::Get().ZoneParamsReceived);
+
+    const std::string device = sim->Control("DEVICE 1");
+    EXPECT_EQ(GlobParameters().Item("?HIW")->AktVal(1), std::stoi(Field(device, "hiw"))) << device;
+    EXPECT_EQ(GlobParameters().Item("?HIW")->AskCmd(2), "N/A");  // a slave
+    EXPECT_EQ(ZoneParameters().Item("4")->AktVal(1), 100);
+    EXPECT_EQ(ZoneParameters().Item("1")->AktVal(9), 80);
+    EXPECT_EQ(ZoneParameters().Item("0")->AktVal(9), 240);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ModelSimTest, RefusedReadsAreCountedAsFailures) {
+    kvzAZDriver::CheckDriver();
+    const int params = ZoneParameters().Count();
+    ASSERT_EQ(sim->Control("REFUSE 3 KAL").rfind("OK", 0), 0u);
+    ASSERT_EQ(sim->Control("REFUSE 3 HIW").rfind("OK", 0), 0u);
+    kvzAZDriver::ReceiveParameter(true, true);
+    EXPECT_EQ(GlobParameters().Item("?HIW")->AskCmd(3), "?");
+    sim->Control("ALLOW 3 KAL");
+    sim->Control("ALLOW 3 HIW");
+    EXPECT_EQ(ErrorCount(), params + 1);
+    EXPECT_EQ(GlobParameters().Item("?HIW")->AktVal(3), NoValue);
+    EXPECT_EQ(ZoneParameters().Item("4")->AktVal(8), NoValue);
+    EXPECT_EQ(ZoneParameters().Item("4")->AktVal(7), 100);
+    EXPECT_EQ(recorder.waitTexts.back(), "");
+    EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
