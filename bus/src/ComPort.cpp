@@ -327,6 +327,7 @@ bool ComPort::OpenTty(const std::string& path, bool card, uint32_t lineBaud)
         }
     }
     ioctl(fd, TIOCEXCL);
+    lineBaud_ = lineBaud;
     fd_ = fd;
     return true;
 }
@@ -382,6 +383,14 @@ bool ComPort::Exchange(const char* request, char* answer)
     return complete;
 }
 
+Clock::duration ComPort::ReceiveLimit() const
+{
+    // Twice a full answer's time on the line (10 bits a character) beyond the time-out.
+    const uint32_t baud = std::max<uint32_t>(lineBaud_.load(), 300);
+    const int64_t wireMs = int64_t{2} * int64_t{AnswerTextSize - 1} * 10 * 1000 / baud;
+    return std::chrono::milliseconds(std::max(timeoutMs.load(), 0) + wireMs);
+}
+
 bool ComPort::ExchangeCom(const char* request, char* answer, std::size_t& pos, bool& complete)
 {
     int fd = fd_.load();
@@ -390,9 +399,11 @@ bool ComPort::ExchangeCom(const char* request, char* answer, std::size_t& pos, b
     std::size_t len = std::strlen(request);
     if (!WriteAll(request, len)) return false;
     SleepMs(static_cast<long>(len));  // the request's time on the wire
-    const int timeout = std::max(timeoutMs.load(), 0);
+    const auto timeout = std::chrono::milliseconds(std::max(timeoutMs.load(), 0));
+    // A line that never stops sending would otherwise keep the port for ever.
+    const auto limit = Clock::now() + ReceiveLimit();
     for (;;) {
-        if (WaitReadable(fd, Clock::now() + std::chrono::milliseconds(timeout)) != 1) break;
+        if (WaitReadable(fd, std::min(Clock::now() + timeout, limit)) != 1) break;
         ssize_t n = read(fd, receiveBuffer_, ReceiveBufferSize - 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -409,6 +420,7 @@ bool ComPort::ExchangeCard(const char* request, char* answer, std::size_t& pos, 
     if (!WriteAll(request, std::strlen(request))) return false;
     const auto timeout = std::chrono::milliseconds(std::max(timeoutMs.load(), 0));
     auto last = Clock::now();
+    const auto limit = last + ReceiveLimit();
     for (;;) {
         SleepMs(20);
         ssize_t n = read(fd, receiveBuffer_, ReceiveBufferSize - 1);
@@ -416,7 +428,8 @@ bool ComPort::ExchangeCard(const char* request, char* answer, std::size_t& pos, 
             last = Clock::now();
             for (ssize_t i = 0; i < n; ++i) AnswerRule(receiveBuffer_[i], answer, pos, complete);
         }
-        if (complete || Clock::now() - last >= timeout) break;
+        auto now = Clock::now();
+        if (complete || now - last >= timeout || now >= limit) break;
     }
     return complete;
 }
@@ -497,11 +510,15 @@ int32_t ComPort::SetUpMaster(uint8_t port, int32_t kind, uint32_t baud, int16_t 
             type = PortSimulator;
             CloseDevice(fd_.exchange(-1));
         }
+        // A send socket kept from an earlier simulator run points at a socket
+        // that may be gone; the next exchange connects anew.
+        CloseSimulatorSend();
         return OpenSimulatorReceive() ? 1 : 0;
     }
     if (IsOpen() && portNumber.load() == port && type.load() == kind && baudRate.load() == baud) return 1;
     std::lock_guard<std::mutex> g(lock_);
     CloseSimulatorReceive();
+    CloseSimulatorSend();
     return Open(port, kind, baud) ? 1 : 0;
 }
 
@@ -521,13 +538,17 @@ bool ComPort::WriteRaw(const char* data, std::size_t count) { return WriteAll(da
 WaitResult ComPort::WaitForInput(const StopSignal& stop) const
 {
     int fd = fd_.load();
-    pollfd p[2] = {{stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    // A signal without its descriptor cannot wake the poll: wait in slices then.
+    const int slice = stop.Fd() >= 0 ? -1 : 10;
     for (;;) {
-        int r = poll(p, fd >= 0 ? 2 : 1, -1);
+        if (stop.IsSet()) return WaitResult::Stopped;
+        pollfd p[2] = {{stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        int r = poll(p, 2, slice);
         if (r < 0) {
             if (errno == EINTR) continue;
             return WaitResult::Error;
         }
+        if (r == 0) continue;
         if (p[0].revents & POLLIN) return WaitResult::Stopped;
         if (p[1].revents & POLLIN) return WaitResult::Input;
         return WaitResult::Error;

@@ -2,6 +2,7 @@
 // One port of the bus library: a COM port (kinds 0, 1), the RS-485 card
 // device (kind 2) or the controller simulator's datagram sockets (kind 3).
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -97,9 +98,12 @@ private:
     bool ExchangeCard(const char* request, char* answer, std::size_t& pos, bool& complete);
     bool ExchangeSimulator(const char* request, char* answer, std::size_t& pos, bool& complete);
     bool WriteAll(const char* data, std::size_t count);
+    // Longest time an exchange on the device may receive without an end character.
+    std::chrono::steady_clock::duration ReceiveLimit() const;
 
     std::atomic<int> fd_{-1};
     std::atomic<int> simReceiveFd_{-1};
+    std::atomic<uint32_t> lineBaud_{9600};  // the device's line speed (the card's may differ)
     int simSendFd_ = -1;
     std::string simFolder_;
     std::mutex lock_;

@@ -30,6 +30,12 @@ int64_t Now()
     return c ? c() : SystemLocalTime();
 }
 
+int64_t LogTime(int32_t offset)
+{
+    LocalClock c = g_clock.load();
+    return c ? c() + offset : LocalTimeAt(static_cast<int64_t>(std::time(nullptr)), offset);
+}
+
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     int64_t q = a / b;
@@ -107,9 +113,11 @@ std::string CurrentFolder()
 
 }  // namespace
 
-int64_t SystemLocalTime()
+int64_t SystemLocalTime() { return LocalTimeAt(static_cast<int64_t>(std::time(nullptr)), 0); }
+
+int64_t LocalTimeAt(int64_t utc, int32_t offset)
 {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = static_cast<std::time_t>(utc + offset);
     std::tm local{};
     if (!localtime_r(&t, &local)) return static_cast<int64_t>(t);
     return static_cast<int64_t>(t) + local.tm_gmtoff;
@@ -235,7 +243,7 @@ void LogThread()
     // Absolute deadlines on a 500 ms grid; a late tick skips what it missed.
     auto next = Clock::now() + LogPeriod;
     while (!lib.evLogFile.WaitUntil(next)) {
-        writer.Tick(CurrentFolder(), Now() + lib.clockOffset.load());
+        writer.Tick(CurrentFolder(), LogTime(lib.clockOffset.load()));
         next += LogPeriod;
         auto now = Clock::now();
         if (next <= now) next += ((now - next) / LogPeriod + 1) * LogPeriod;

@@ -20,6 +20,9 @@ void DayLog_Shutdown();
 // that is with the time zone's offset already added; tests put their own in.
 using LocalClock = int64_t (*)();
 int64_t SystemLocalTime();
+// The log's time: the moment `utc` shifted by the clock offset, then taken
+// apart in local time (so a change of daylight saving time in between counts).
+int64_t LocalTimeAt(int64_t utc, int32_t offset);
 // nullptr restores the system's clock.
 void DayLog_SetClock(LocalClock clock);
 

@@ -174,10 +174,12 @@ void GatewayThread()
             if (lib.evSlavePort.WaitFor(std::chrono::milliseconds(100))) return;
             continue;
         }
+        bool gotBytes = false;
         for (;;) {
             if (lib.evSlavePort.IsSet()) return;
             int n = slave.ReadAvailable();
             if (n <= 0) break;
+            gotBytes = true;
             const char* received = slave.ReceiveBuffer();
             for (int i = 0; i < n; ++i) {
                 switch (rx.Feed(received[i], lib.table.EntryCount())) {
@@ -196,6 +198,8 @@ void GatewayThread()
             WriteAnswer(slave, rx.Answer());
             rx.ClearPending();
         }
+        // Readable, yet nothing to read: a hung-up line, which stays readable.
+        if (!gotBytes && lib.evSlavePort.WaitFor(std::chrono::milliseconds(100))) return;
     }
 }
 

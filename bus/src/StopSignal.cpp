@@ -9,7 +9,7 @@
 
 namespace kvz485 {
 
-StopSignal::StopSignal() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+StopSignal::StopSignal(bool withEventFd) : fd_(withEventFd ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1) {}
 
 StopSignal::~StopSignal()
 {
@@ -42,21 +42,19 @@ bool StopSignal::IsSet() const
 
 bool StopSignal::WaitUntil(std::chrono::steady_clock::time_point deadline) const
 {
+    // Without the eventfd nothing wakes the poll: look at the flag in short slices.
+    constexpr auto Slice = std::chrono::milliseconds(2);
     for (;;) {
-        auto now = std::chrono::steady_clock::now();
-        auto left = deadline - now;
-        if (left < std::chrono::nanoseconds::zero()) left = std::chrono::nanoseconds::zero();
+        if (set_) return true;
+        auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::nanoseconds::zero()) return false;
+        if (fd_ < 0 && left > Slice) left = Slice;
         auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         pollfd p{fd_, POLLIN, 0};
         int r = ppoll(&p, 1, &ts, nullptr);
         if (r > 0) return true;
-        if (r == 0) {
-            if (set_) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            continue;
-        }
-        if (errno != EINTR) return true;  // a failed wait ends the waiter like the signal
+        if (r < 0 && errno != EINTR) return true;  // a failed wait ends the waiter like the signal
     }
 }
 

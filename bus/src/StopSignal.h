@@ -8,7 +8,9 @@ namespace kvz485 {
 
 class StopSignal {
 public:
-    StopSignal();
+    StopSignal() : StopSignal(true) {}
+    // false: as when the eventfd cannot be had; waits then look at the flag.
+    explicit StopSignal(bool withEventFd);
     ~StopSignal();
     StopSignal(const StopSignal&) = delete;
     StopSignal& operator=(const StopSignal&) = delete;

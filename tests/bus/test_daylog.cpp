@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -307,6 +309,37 @@ TEST(DayLogClock, OffsetStaysWithinADay)
     }
     DayLog_SetClock(nullptr);
     Lib().clockOffset = 0;
+}
+
+// The offset shifts the moment, which is then local time: across a change of
+// daylight saving time the hour follows the clock of the shifted moment.
+TEST(DayLogClock, ShiftedMomentIsTakenApartInLocalTime)
+{
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    // UTC seconds of a day and time; 2010-03-28 01:00 UTC is the switch to summer time.
+    auto utc = [](unsigned d, int h, int mi) { return LocalSeconds(2010, 3, d, h, mi, 0); };
+    struct Case {
+        int64_t utc;
+        int32_t offset;
+        int64_t local;
+    } cases[] = {
+        {utc(27, 12, 0), 0, LocalSeconds(2010, 3, 27, 13, 0, 0)},
+        {utc(27, 12, 0), 3600, LocalSeconds(2010, 3, 27, 14, 0, 0)},
+        {utc(28, 0, 30), 0, LocalSeconds(2010, 3, 28, 1, 30, 0)},        // 01:30 CET
+        {utc(28, 0, 30), 3600, LocalSeconds(2010, 3, 28, 3, 30, 0)},     // 01:30 UTC is 03:30 CEST
+        {utc(28, 1, 30), -3600, LocalSeconds(2010, 3, 28, 1, 30, 0)},    // and back
+        {utc(27, 23, 30), 1800, LocalSeconds(2010, 3, 28, 1, 0, 0)},     // into the next day
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalTimeAt(c.utc, c.offset), c.local) << c.utc << " " << c.offset;
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 // The log thread behind the exports: a folder given with "\", a clock offset

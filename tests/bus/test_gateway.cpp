@@ -8,7 +8,10 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <thread>
+#include <time.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -188,10 +191,13 @@ public:
         if (openpty(&master_, &slave_, name, &tio, nullptr) != 0) std::abort();
         path_ = name;
     }
-    ~SecondMaster()
+    ~SecondMaster() { HangUp(); }
+    // The second master goes away: the slave port's line is hung up.
+    void HangUp()
     {
-        close(master_);
-        close(slave_);
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+        master_ = slave_ = -1;
     }
     const std::string& SlavePath() const { return path_; }
     void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
@@ -277,6 +283,57 @@ TEST(GatewayThread, ForwardsBetweenTwoPseudoTerminals)
     EXPECT_EQ(second.Receive(), WithChecksum("G02=0200020002000200"));
 
     EXPECT_EQ(KVZ485_SetSlavePortEx(0, 0, 9600, 100, 2, 1), 1);
+    std::lock_guard<std::mutex> g(lib.busLock);
+    lib.table.DeleteAll();
+}
+
+namespace {
+double ThreadCpuSeconds(std::thread& t)
+{
+    clockid_t id;
+    timespec ts{};
+    if (pthread_getcpuclockid(t.native_handle(), &id) != 0 || clock_gettime(id, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// An unchanged set-up keeps a port open, also on a pseudo-terminal of an earlier test.
+void ClosePorts()
+{
+    Library& lib = Lib();
+    for (ComPort* port : {&lib.master, &lib.slave}) {
+        std::lock_guard<std::mutex> g(port->Lock());
+        port->Close();
+    }
+}
+}  // namespace
+
+// A hung-up line stays readable while every read brings nothing: the gateway
+// must wait for its stop signal instead of spinning on it.
+TEST(GatewayThread, HungUpLineIsNotPolledInALoop)
+{
+    bustest::PortMap map;
+    bustest::PtyController controller([](const std::string& req) { return bustest::GenericAnswer(req, 1, 7); });
+    SecondMaster second;
+    map.Set("COM1", controller.SlavePath());
+    map.Set("COM2", second.SlavePath());
+    Library& lib = Lib();
+    ClosePorts();
+    ASSERT_EQ(KVZ485_SetMasterPortEx(1, 0, 9600, 200, 2), 1);
+    KVZ485_Set_AnzKan(1, 1);
+    ASSERT_EQ(KVZ485_SetSlavePortEx(2, 0, 9600, 100, 2, 1), 1);
+    second.Send(WithChecksum("G01KALSUM="));
+    EXPECT_EQ(second.Receive(), WithChecksum("G01=0007"));
+
+    second.HangUp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    double cpu0 = ThreadCpuSeconds(lib.gatewayThread);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    double cpu = ThreadCpuSeconds(lib.gatewayThread) - cpu0;
+    EXPECT_LT(cpu, 0.1) << "the gateway thread spins on the hung-up line";
+
+    EXPECT_EQ(KVZ485_SetSlavePortEx(0, 0, 9600, 100, 2, 1), 1);
+    EXPECT_FALSE(lib.gatewayThread.joinable());
+    ClosePorts();
     std::lock_guard<std::mutex> g(lib.busLock);
     lib.table.DeleteAll();
 }

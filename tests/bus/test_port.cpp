@@ -1,9 +1,14 @@
 // Ports: the port map, availability, the card device and the simulator's
 // datagram sockets.
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <poll.h>
+#include <pty.h>
 #include <termios.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +16,7 @@
 
 #include "BusFixture.h"
 #include "ComPort.h"
+#include "StopSignal.h"
 
 using namespace kvz485;
 using bustest::GenericAnswer;
@@ -27,6 +33,52 @@ int32_t Ask(const char* text, std::string* answer = nullptr)
     if (answer) *answer = buf;
     return r;
 }
+
+// A pseudo-terminal whose far end the test drives by hand. With `babble`,
+// a thread sends bytes without end character until the object goes.
+class RawPty {
+public:
+    explicit RawPty(bool babble = false)
+    {
+        char name[256] = {};
+        termios tio{};
+        cfmakeraw(&tio);
+        if (openpty(&master_, &slave_, name, &tio, nullptr) != 0) std::abort();
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path_ = name;
+        if (babble) thread_ = std::thread([this] { Babble(); });
+    }
+    ~RawPty()
+    {
+        Stop();
+        close(master_);
+        close(slave_);
+    }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    const std::string& Path() const { return path_; }
+    void Send(const char* bytes) { (void)!write(master_, bytes, std::strlen(bytes)); }
+
+private:
+    void Babble()
+    {
+        char sink[256];
+        while (!stop_) {
+            (void)!write(master_, "x0x0", 4);
+            while (read(master_, sink, sizeof sink) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -169,6 +221,23 @@ TEST_F(Simulator, RequestsAndAnswersAsDatagrams)
     EXPECT_NE(stat((folder + "RECEIVE").c_str(), &st), 0);
 }
 
+TEST_F(Simulator, ASimulatorStartedAnewAnswersAfterTheMasterReturnsToIt)
+{
+    // The station restarts the simulator while its port is elsewhere; the
+    // first request after switching back must already reach the new one.
+    ASSERT_EQ(KVZ485_SetMasterPortEx(1, 3, 9600, 200, 1), 1);
+    {
+        bustest::FakeSimulator first([](const std::string& req) { return GenericAnswer(req, 1, 3); });
+        ASSERT_EQ(Ask("G01KALP00="), 0);
+    }
+    ASSERT_EQ(KVZ485_SetMasterPortEx(ComNumber, 0, 9600, 150, 1), 1);
+    bustest::FakeSimulator second([](const std::string& req) { return GenericAnswer(req, 1, 4); });
+    ASSERT_EQ(KVZ485_SetMasterPortEx(1, 3, 9600, 200, 1), 1);
+    std::string answer;
+    EXPECT_EQ(Ask("G01KALP00=", &answer), 0);
+    EXPECT_EQ(answer, WithChecksum("G01=0004"));
+}
+
 TEST_F(Simulator, StaleMessagesAreDiscarded)
 {
     ASSERT_EQ(KVZ485_SetMasterPortEx(1, 3, 9600, 200, 1), 1);
@@ -206,4 +275,78 @@ TEST_F(Simulator, SwitchingToTheSimulatorTakesThePortLock)
     EXPECT_EQ(switched.get(), 1);
     EXPECT_FALSE(Lib().master.IsOpen());
     EXPECT_EQ(Lib().master.type.load(), PortSimulator);
+}
+
+// Placed last: the card device's RS-485 refusal is reported once per process,
+// and CardDeviceWithoutRs485ModeIsStillUsed wants to see that report.
+// The stop must end a wait also when the signal has no eventfd (its creation
+// failed): a poll() without time-out would never see it.
+TEST_F(Ports, StopEndsWaitsAlsoWithoutEventFd)
+{
+    RawPty line;
+    portMap.Set("COM8", line.Path());
+    ComPort port;
+    ASSERT_TRUE(port.Open(8, PortCom, 9600));
+    for (bool eventFd : {true, false}) {
+        SCOPED_TRACE(eventFd ? "eventfd" : "no eventfd");
+        StopSignal stop(eventFd);
+        EXPECT_EQ(eventFd, stop.Fd() >= 0);
+        auto input = std::async(std::launch::async, [&] { return port.WaitForInput(stop); });
+        auto timed = std::async(std::launch::async, [&] { return stop.WaitFor(std::chrono::seconds(30)); });
+        EXPECT_EQ(input.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+        stop.Set();
+        bool inputEnded = input.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        bool timedEnded = timed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!inputEnded) line.Send("x");  // release the waiter, the test has failed already
+        EXPECT_TRUE(inputEnded);
+        EXPECT_TRUE(timedEnded);
+        EXPECT_EQ(input.get(), inputEnded ? WaitResult::Stopped : WaitResult::Input);
+        EXPECT_TRUE(timed.get());
+    }
+}
+
+// A line that keeps sending without an end character must not hold the port
+// and the bus lock for ever: the exchange ends as without an answer.
+TEST_F(Ports, BabblingLineEndsTheExchange)
+{
+    struct Case { const char* key; uint8_t port; int32_t type; } cases[] = {
+        {"COM8", 8, PortCom},
+        {"BUS485K", 5, PortCard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        RawPty line(true);
+        portMap.Set(c.key, line.Path());
+        testing::internal::CaptureStderr();  // a pseudo-terminal refuses RS-485 mode
+        ASSERT_EQ(KVZ485_SetMasterPortEx(c.port, c.type, 115200, 50, 2), 1);
+        testing::internal::GetCapturedStderr();
+        auto asked = std::async(std::launch::async, [] { return Ask("G01KALP00="); });
+        bool ended = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        line.Stop();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(asked.get(), BusNoAnswer);
+        ResetLibrary();
+    }
+}
+
+// The older set-up forms choose the port type from the direction mode.
+TEST_F(Ports, OlderSetUpFormsChooseTheType)
+{
+    RawPty slaveLine;
+    portMap.Set("COM8", slaveLine.Path());
+    struct Case { uint8_t port; int16_t direction; int32_t master; int32_t slave; } cases[] = {
+        {7, 0, PortCom, PortCom},   {7, 6, PortCom, PortCom},   {7, 7, PortBluetooth, PortBluetooth},
+        {7, -1, PortCard, PortCard}, {0, 0, PortSimulator, -1}, {0, -1, PortSimulator, -1},
+    };
+    for (const Case& c : cases) {
+        ResetLibrary();
+        KVZ485_SetMasterPort(c.port, c.direction, 9600, 100, 2);
+        EXPECT_EQ(Lib().master.type.load(), c.master) << int(c.port) << " " << c.direction;
+        if (c.slave < 0) continue;  // slave port 0 is "off"
+        KVZ485_SetSlavePort(8, c.direction, 9600, 100, 2, 1);
+        EXPECT_EQ(Lib().slave.type.load(), c.slave) << c.direction;
+        KVZ485_SetSlavePortEx(0, 0, 9600, 100, 2, 1);
+        std::lock_guard<std::mutex> g(Lib().slave.Lock());
+        Lib().slave.Close();
+    }
 }
