@@ -27,6 +27,12 @@ void PrinterSurface::Print(const QString& text) {
     CurrentY += TextHeight(text.isEmpty() ? QStringLiteral("S") : text);
 }
 
+// Surfaces that cannot draw pictures (a recording surface) say so.
+void PrinterSurface::PaintPicture(const QImage&, const QRectF&)
+{
+    ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, QStringLiteral("The printer cannot print pictures."));
+}
+
 namespace {
 
 const QString kModule = QStringLiteral("Drucker");
@@ -120,6 +126,17 @@ public:
         const double k = pxPerMm();
         p.setPen(QPen(Qt::black, 0.2 * k));
         p.drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k));
+    }
+
+    double DotsPerInch() const override { return printer_->resolution(); }
+
+    void PaintPicture(const QImage& picture, const QRectF& mm) override {
+        QPainter& p = painter();
+        const double k = pxPerMm();
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k), picture);
+        p.restore();
     }
 
 protected:

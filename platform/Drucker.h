@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QImage>
+#include <QRectF>
+
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +63,10 @@ public:
     void Print(const QString& text);
     // A straight line in the current colour.
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
+    // The device's dots per inch, for printouts that size pictures by dots.
+    virtual double DotsPerInch() const { return 600; }
+    // The picture stretched smoothly into the rectangle (millimetres).
+    virtual void PaintPicture(const QImage& picture, const QRectF& millimetres);
 
 protected:
     virtual void DrawText(double x, double y, const QString& text) = 0;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Bringing the station from one state into another: stopping the active
+// tool, starting the updater, and the delivery-state reset.
+namespace Functions {
+
+// Stops the main timer, the day log, the cyclic scan and the hint queue,
+// takes bus addresses 1 to 27 out of the scan and hides the main window
+// behind the splash window. With unloadWindows every window but the main
+// window and the splash window is closed; without it the splash goes again.
+void Stop_Tool(bool unloadWindows);
+
+// After the operator's agreement starts the updater beside the program;
+// true when it was started.
+bool DoUpdate();
+
+// Deletes the chosen settings and data (service level only). The day log
+// and the event database are let go of before the log folders go, and the
+// tool is set up and loaded again afterwards.
+void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool ports, bool users,
+                              bool toolSettings, bool views);
+
+// The folders of the tools that the delivery-state reset treats, each
+// ending in "/".
+QStringList DistributionToolFolders(bool allTools);
+
+// The system's plain message box (text, title); tests listen here.
+void SetSystemMessageHook(std::function<void(const QString& text, const QString& title)> hook);
+void SystemMessage(const QString& text, const QString& title);
+
+// How the updater is started (tests replace it); true when it runs.
+void SetUpdaterStarter(std::function<bool(const QString& program)> starter);
+
+}  // namespace Functions

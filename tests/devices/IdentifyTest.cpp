@@ -1,0 +1,349 @@
+// Identification of the controllers, online and offline operation, against
+// the real bus library and simulator processes with configurations of
+// their own.
+
+#include "StationFixture.h"
+#include "SimulatorProcess.h"
+
+#include "devices/Identify.h"
+#include "devices/OnlineMode.h"
+#include "frame/mMain.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MessageDispatcher.h"
+#include "mainwindow/ZoneAppearance.h"
+
+#include <QTimer>
+
+using namespace station;
+
+namespace {
+
+class IdentifyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        App();
+        library = new DlBusLibrary();
+        ASSERT_TRUE(library->Load(BuildBin() + "/libKVZ485.so")) << library->ErrorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        SetBus(nullptr);
+        delete library;
+        library = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(library, nullptr);
+        ResetProgramState();
+        Functions::SetAppPath(dirs.program);
+        Functions::SetWorkDir(dirs.work);
+        LNG_Main::SetLngId(1);
+        modHinweis::InitButtonTexts();
+        ModelHooks::SetDriverSelector([](int16_t) { return QString(); });
+        ToolSettingsIni = dirs.work + "/SETTINGS.INI";
+        bus.SetInner(library);
+        SetBus(&bus);
+        Messages().Subscribe(&listener, [this](int32_t msg, intptr_t w, intptr_t l) {
+            sent.push_back({msg, int(w), int(l)});
+        });
+        mMain::SetProcessExit([this](int code) { exits.push_back(code); });
+    }
+    void TearDown() override {
+        library->KVZ485_EnableCyclicScan(0);
+        library->KVZ485_FileLogging(0);
+        library->KVZ485_SetOnlineEx(1, 30, 0);
+        SetBus(nullptr);
+        mMain::SetProcessExit({});
+        mMain::ResetForTests();
+        IsOnline = 0;
+    }
+
+    // Starts the simulator with the configuration and points the library at it.
+    void Simulate(const QByteArray& config) {
+        const QString file = dirs.work + "/sim.ini";
+        ASSERT_TRUE(WriteAll(file, config));
+        sim = std::make_unique<SimulatorProcess>();
+        ASSERT_TRUE(sim->Start({"--config", file}));
+        ConnectBus();
+    }
+    // The library keeps its simulator port once open: another port type
+    // first lets it go, so that it binds in this test's runtime folder.
+    void ConnectBus() {
+        library->KVZ485_SetMasterPortEx(250, 0, 9600, 60, 0);
+        ASSERT_EQ(library->KVZ485_SetMasterPortEx(0, 3, 0, 60, 2), 1);
+    }
+
+    void Identify() {
+        IsOnline = 255;
+        Functions::IdentifyKVZ();
+        QCoreApplication::processEvents();
+    }
+
+    bool Requested(const QString& r) const {
+        return std::find(bus.requests.begin(), bus.requests.end(), r) != bus.requests.end();
+    }
+    int Count(const QString& r) const { return int(std::count(bus.requests.begin(), bus.requests.end(), r)); }
+
+    struct Msg {
+        int32_t msg;
+        int w, l;
+        bool operator==(const Msg&) const = default;
+    };
+    bool SentMsg(const Msg& m) const { return std::find(sent.begin(), sent.end(), m) != sent.end(); }
+
+    static DlBusLibrary* library;
+    StationDirs dirs;
+    Answers answers;
+    RecordingBus bus;
+    std::unique_ptr<SimulatorProcess> sim;
+    QObject listener;
+    std::vector<Msg> sent;
+    std::vector<int> exits;
+};
+
+DlBusLibrary* IdentifyTest::library = nullptr;
+
+TEST(IdentifyNumbers, AnswersAndLimitsAreHeldInTheirRanges) {
+    struct Case {
+        const char* answer;
+        int zones;
+    } cases[] = {{"0015", 15}, {"0128", 128}, {"0200", 128}, {"-005", 0}, {"abc", 0}, {"?", 0}, {"99999", 128}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Functions::ZoneCountOfAnswer(c.answer), c.zones) << c.answer;
+    EXPECT_EQ(Functions::AnswerNumber("0380"), 380);
+    EXPECT_EQ(Functions::AnswerNumber("70000"), 32767);
+}
+
+TEST_F(IdentifyTest, DeviceLimitIsHeldWithinTheBus) {
+    struct Case {
+        const char* stored;
+        int limit;
+    } cases[] = {{nullptr, 28}, {"3", 3}, {"0", 1}, {"-4", 1}, {"99", 30}, {"abc", 1}};
+    for (const Case& c : cases) {
+        WriteAll(dirs.work + "/kvz.ini", c.stored ? QByteArray("[SERIAL]\r\nMAXGER=") + c.stored + "\r\n" : QByteArray());
+        IniFile::ClearCache();
+        EXPECT_EQ(Functions::DeviceLimit(), c.limit) << (c.stored ? c.stored : "missing");
+    }
+    EXPECT_EQ(Ini(dirs.work + "/kvz.ini", "SERIAL", "MAXGER"), "abc");
+}
+
+TEST_F(IdentifyTest, MastersWithSlavesAndAMasterBehindThem) {
+    Simulate("[DEVICE_03]\nMaster=3\nZones=10\n"
+             "[DEVICE_04]\nMaster=3\nZones=10\n"
+             "[DEVICE_05]\nMaster=3\nZones=10\n"
+             "[DEVICE_06]\nMaster=6\nZones=5\nProtocol=360\nHex=0\nAZ=40\n"
+             "[DEVICE_07]\nMaster=6\nZones=5\nProtocol=360\nHex=0\nAZ=40\n");
+    Identify();
+
+    const DeviceTable& table = DevicesTable();
+    EXPECT_EQ(table.LBound(), 3);
+    EXPECT_EQ(table.UBound(), 7);
+    EXPECT_EQ(ZoneCount, 40);
+    const int masters[] = {3, 3, 3, 6, 6};
+    for (int a = 3; a <= 7; ++a) {
+        EXPECT_EQ(Devices(a).Master, masters[a - 3]) << a;
+        EXPECT_EQ(Devices(a).Typ, 3) << a;
+        EXPECT_EQ(Devices(a).TemperaturEinheit(), 1) << a;
+        EXPECT_EQ(Devices(a).DeviceNo(), a);
+    }
+    // The slaves of 3 take their master's type number and frame form unasked.
+    EXPECT_EQ(Devices(4).AZ, 101);
+    EXPECT_EQ(Devices(4).SupportsHexMode(), 1);
+    EXPECT_EQ(Devices(6).AZ, 40);
+    EXPECT_EQ(Devices(6).SupportsHexMode(), 0);
+    EXPECT_EQ(Devices(7).AZ, 40);
+    EXPECT_TRUE(Requested("g03?AZ#="));
+    EXPECT_TRUE(Requested("g06?AZ#="));
+    EXPECT_TRUE(Requested("G06?AZ#="));
+    EXPECT_FALSE(Requested("G03?AZ#="));
+    for (const char* r : {"g04?AZ#=", "G04?AZ#=", "G04?UNT=", "G05?UNT="})
+        EXPECT_FALSE(Requested(r)) << r;
+    EXPECT_TRUE(bus.Has("SetSupportstate_HEX(3,1)"));
+    EXPECT_FALSE(bus.Has("SetSupportstate_HEX(4,1)"));
+    EXPECT_TRUE(bus.Has("Set_Master(5,3)"));
+    EXPECT_TRUE(bus.Has("Set_Master(7,6)"));
+    EXPECT_EQ(Zones(31).GerAdr, 6);
+    EXPECT_EQ(Zones(31).GerZon, 1);
+    EXPECT_EQ(Zones(41).GerAdr, 0);
+
+    // Hand-over: totals to the masters, scan flags, scan, messages.
+    EXPECT_NE(sim->Control("DEVICE 3").find(" chn=30"), std::string::npos) << sim->Control("DEVICE 3");
+    EXPECT_NE(sim->Control("DEVICE 6").find(" chn=10"), std::string::npos) << sim->Control("DEVICE 6");
+    EXPECT_TRUE(Requested("G03&CHN=0030"));
+    for (int a = 1; a <= 27; ++a)
+        EXPECT_TRUE(bus.Has(QString("SetOnline(%1,%2)").arg(a).arg(a >= 3 && a <= 7 ? 1 : 0))) << a;
+    EXPECT_EQ(bus.calls.back(), "EnableCyclicScan(1)");
+    EXPECT_TRUE(SentMsg({MsgZoneCount, 40, 5}));
+    EXPECT_TRUE(SentMsg({MsgTempUnit, 1, 0}));
+    EXPECT_EQ(TemperatureUnitText, "°C");
+
+    // A tool never identified before: one question, then every zone stored.
+    EXPECT_TRUE(answers.Asked(1144));
+    EXPECT_EQ(Ini(ToolSettingsIni, "ZONE_031", "485ADR"), "6");
+    EXPECT_EQ(Ini(ToolSettingsIni, "ZONE_040", "485ZON"), "5");
+    EXPECT_EQ(Ini(ToolSettingsIni, "ZONE_041", "485ADR"), "<none>");
+    // The same controllers again: no question, nothing written.
+    answers.messages.clear();
+    const QByteArray before = ReadAll(ToolSettingsIni);
+    Identify();
+    EXPECT_FALSE(answers.Asked(1144));
+    EXPECT_EQ(ReadAll(ToolSettingsIni), before);
+    EXPECT_EQ(IsOnline, 255);
+}
+
+TEST_F(IdentifyTest, RunEndsAtTheFirstGapAndAtTheDeviceLimit) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=5\n[DEVICE_02]\nMaster=2\nZones=5\n[DEVICE_04]\nMaster=4\nZones=5\n");
+    Identify();
+    EXPECT_EQ(DevicesTable().LBound(), 1);
+    EXPECT_EQ(DevicesTable().UBound(), 2);
+    EXPECT_EQ(ZoneCount, 10);
+    EXPECT_TRUE(Requested("G03?KAN="));
+    EXPECT_FALSE(Requested("G04?KAN="));
+
+    WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nMAXGER=3\r\n");
+    IniFile::ClearCache();
+    Simulate("[DEVICE_05]\nMaster=5\nZones=2\n[DEVICE_06]\nMaster=5\nZones=2\n"
+             "[DEVICE_07]\nMaster=5\nZones=2\n[DEVICE_08]\nMaster=5\nZones=2\n");
+    bus.requests.clear();
+    Identify();
+    EXPECT_EQ(DevicesTable().LBound(), 5);
+    EXPECT_EQ(DevicesTable().UBound(), 7);
+    EXPECT_EQ(ZoneCount, 6);
+    EXPECT_FALSE(Requested("G08?KAN="));
+}
+
+TEST_F(IdentifyTest, ControllerThatWouldPass270ZonesIsLeftOut) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=100\n[DEVICE_02]\nMaster=2\nZones=100\n[DEVICE_03]\nMaster=3\nZones=100\n");
+    Zones(250).Init(250, 9, 9);
+    Identify();
+    EXPECT_EQ(DevicesTable().UBound(), 2);
+    EXPECT_EQ(ZoneCount, 200);
+    EXPECT_FALSE(bus.Has("Set_AnzKan(3,100)"));
+    EXPECT_EQ(Zones(200).GerAdr, 2);
+    EXPECT_EQ(Zones(201).GerAdr, 0);
+    EXPECT_EQ(Zones(250).GerAdr, 0);
+    EXPECT_TRUE(SentMsg({MsgZoneCount, 200, 2}));
+}
+
+TEST_F(IdentifyTest, ControllersAbove27GetZonesButNoScan) {
+    Simulate("[DEVICE_28]\nMaster=28\nZones=2\n[DEVICE_29]\nMaster=29\nZones=2\n[DEVICE_30]\nMaster=30\nZones=2\n");
+    Identify();
+    EXPECT_EQ(DevicesTable().LBound(), 28);
+    EXPECT_EQ(DevicesTable().UBound(), 30);
+    EXPECT_EQ(ZoneCount, 6);
+    EXPECT_EQ(Zones(1).GerAdr, 28);
+    EXPECT_EQ(Zones(6).GerAdr, 30);
+    for (const QString& c : bus.calls)
+        EXPECT_FALSE(c.startsWith("SetOnline(28") || c.startsWith("SetOnline(29") || c.startsWith("SetOnline(30"))
+            << c.toStdString();
+    EXPECT_TRUE(bus.Has("SetOnline(27,0)"));
+}
+
+TEST_F(IdentifyTest, IncompleteControllerRepeatedWhereItStopped) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=4\nRefuse=UNT\n");
+    int asked = 0;
+    answers.onMessage = [&](const modHinweis::MsgRequest& m) -> int16_t {
+        if (!m.text.startsWith("Gerät 1 konnte nicht"))
+            return -1;
+        ++asked;
+        EXPECT_NE(sim->Control("ALLOW 1 UNT").rfind("OK", 0), std::string::npos);
+        return 1;  // "Nochmal probieren"
+    };
+    Identify();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Count("G01?PRV="), 1);
+    EXPECT_EQ(Count("G01?UNT="), 2);
+    EXPECT_EQ(Devices(1).TemperaturEinheit(), 1);
+    EXPECT_EQ(IsOnline, 255);
+    EXPECT_EQ(ZoneCount, 4);
+}
+
+TEST_F(IdentifyTest, StartOfflineFromAnIncompleteControllerLeavesTheDemonstrationSet) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=4\nUnit=F\nRefuse=UNT\n");
+    answers.messageAnswer = 2;  // "Offline starten"
+    Identify();
+    EXPECT_TRUE(answers.Asked(1138));
+    EXPECT_EQ(IsOnline, 0);
+    EXPECT_EQ(ZoneCount, 270);
+    EXPECT_EQ(DevicesTable().LBound(), 1);
+    EXPECT_EQ(DevicesTable().UBound(), 18);
+    EXPECT_EQ(Zones(91).GerAdr, 7);
+    // Straight to the end: the demonstration set keeps its unit text.
+    EXPECT_EQ(TemperatureUnitText, "°C");
+    EXPECT_FALSE(answers.Asked(1144));
+    EXPECT_FALSE(bus.Has("EnableCyclicScan(1)"));
+    EXPECT_TRUE(SentMsg({MsgZoneCount, 270, 18}));
+}
+
+TEST_F(IdentifyTest, DifferentUnitsAreQuestioned) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=2\n[DEVICE_02]\nMaster=2\nZones=2\nUnit=F\n");
+    int unitQuestions = 0;
+    answers.onMessage = [&](const modHinweis::MsgRequest& m) -> int16_t {
+        if (!m.text.startsWith("Temperatureinheiten"))
+            return -1;
+        ++unitQuestions;
+        EXPECT_EQ(m.buttons, (QStringList{"Nochmal prüfen", "", "Programm Ende"}));
+        return unitQuestions == 1 ? 1 : 2;  // search again once, then go on
+    };
+    Identify();
+    EXPECT_EQ(unitQuestions, 2);
+    EXPECT_EQ(Count("G01?KAN="), 2);
+    EXPECT_EQ(Devices(2).TemperaturEinheit(), 2);
+    EXPECT_TRUE(SentMsg({MsgTempUnit, 1, 0}));
+    EXPECT_EQ(IsOnline, 255);
+}
+
+TEST_F(IdentifyTest, NoControllerAtAll) {
+    ConnectBus();  // no simulator: nobody answers
+    answers.messageAnswer = 2;  // "Ja, Offline starten"
+    Identify();
+    EXPECT_TRUE(answers.Asked(1106));
+    EXPECT_EQ(Count("G30?KAN="), 1);
+    EXPECT_EQ(IsOnline, 0);
+    EXPECT_EQ(ZoneCount, 270);
+    EXPECT_TRUE(exits.empty());
+
+    answers.messageAnswer = 3;  // "Ja, Programm Ende"
+    Identify();
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(IdentifyTest, OfflineIdentificationOnlyStopsTheScan) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=2\n");
+    IsOnline = 0;
+    Functions::IdentifyKVZ();
+    EXPECT_EQ(bus.calls, (std::vector<QString>{"EnableCyclicScan(0)", "SetOnlineEx(1,27,0)"}));
+    EXPECT_TRUE(bus.requests.empty());
+}
+
+TEST_F(IdentifyTest, LearnWhileOfflineGoesOnline) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=3\n");
+    MainWindow form;
+    SetMainForm(&form);
+    Functions::SetOnlineBetrieb(false);
+    ASSERT_EQ(IsOnline, 0);
+    KvzModel::Get().GlobParamsReceived = true;
+    KvzModel::Get().ZoneParamsReceived = true;
+    sent.clear();
+
+    Functions::LearnKVZ(&form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(IsOnline, 255);
+    EXPECT_EQ(ZoneCount, 3);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.mainTimer()->isActive());
+    EXPECT_FALSE(KvzModel::Get().GlobParamsReceived);
+    EXPECT_FALSE(KvzModel::Get().ZoneParamsReceived);
+    EXPECT_FALSE(frmSplash::IsLoaded());
+    EXPECT_EQ(ActiveToolName, "STANDARD");
+    EXPECT_TRUE(QFile::exists(ActiveToolDir + "SETTINGS.INI"));
+    // The refresh messages close the relearn, in their order.
+    std::vector<int32_t> refresh;
+    for (const Msg& m : sent)
+        if (m.msg == MsgGroupUse || m.msg == MsgZoneNames || m.msg == MsgGroupNames || m.msg == MsgGroupColors)
+            refresh.push_back(m.msg);
+    EXPECT_EQ(refresh, (std::vector<int32_t>{MsgGroupUse, MsgZoneNames, MsgGroupNames, MsgGroupColors}));
+    EXPECT_TRUE(SentMsg({MsgGroupColors, 0, 8}));
+    form.mainTimer()->stop();
+    SetMainForm(nullptr);
+}
+
+}  // namespace

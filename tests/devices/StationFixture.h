@@ -1,0 +1,301 @@
+#pragma once
+
+// Shared set-up of the start, tool and bus-client tests: an offscreen
+// widget application, a temporary program directory that links the real bus
+// library, the simulator and the DRIVER files of the build, a temporary work
+// directory, a private runtime folder for the simulator, a bus that records
+// every call it forwards, and the error dialog and message box answered
+// without windows.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "devices/BusLibrary.h"
+#include "devices/Model.h"
+#include "devices/ModelHooks.h"
+#include "devices/PortSetup.h"
+#include "devices/kvzDatabase.h"
+#include "frame/ActiveTool.h"
+#include "frame/Cp1252.h"
+#include "frame/ErrPtnr.h"
+#include "frame/IniFile.h"
+#include "frame/LNG_Main.h"
+#include "frame/Paths.h"
+#include "frame/ProgramState.h"
+#include "frame/SplashWindow.h"
+#include "frame/modHinweis.h"
+#include "mainwindow/MainForm.h"
+
+namespace station {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "station_test";
+    static char* argv[] = {arg0, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The folder of the build's programs (where the test itself runs).
+inline QString BuildBin() { return QCoreApplication::applicationDirPath(); }
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Waits for the condition, serving events meanwhile.
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Threads of this process that carry the process's own name: the bus
+// library's threads do, Qt names its own.
+inline int UnnamedThreads() {
+    const QByteArray self = ReadAll(QStringLiteral("/proc/self/comm")).trimmed();
+    int n = 0;
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (ReadAll(QStringLiteral("/proc/self/task/%1/comm").arg(tid)).trimmed() == self)
+            ++n;
+    return n - 1;  // the main thread
+}
+
+// Forwards every call to the inner bus (the stand-in when none) and keeps a
+// line per call of the set-up exports.
+class RecordingBus final : public BusLibrary {
+public:
+    explicit RecordingBus(BusLibrary* inner = nullptr) : inner_(inner) {}
+    void SetInner(BusLibrary* inner) { inner_ = inner; }
+
+    std::vector<QString> calls;
+    // Scripted results of KVZ485_SetMasterPortEx (front first); forwarded when empty.
+    std::deque<int32_t> masterResults;
+    std::function<int32_t(int32_t, int16_t)> portAvailable;
+
+    bool Has(const QString& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    int IndexOf(const QString& call) const {
+        const auto it = std::find(calls.begin(), calls.end(), call);
+        return it == calls.end() ? -1 : int(it - calls.begin());
+    }
+
+    int32_t ComPortAvailableEx(int32_t which, int16_t port) override {
+        return portAvailable ? portAvailable(which, port) : in().ComPortAvailableEx(which, port);
+    }
+    int32_t KVZ485_SetMasterPortEx(uint8_t port, int32_t type, uint32_t baud, int16_t timeout, int16_t attempts) override {
+        calls.push_back(QStringLiteral("SetMasterPortEx(%1,%2,%3,%4,%5)").arg(port).arg(type).arg(baud).arg(timeout).arg(attempts));
+        if (!masterResults.empty()) {
+            const int32_t r = masterResults.front();
+            masterResults.pop_front();
+            return r;
+        }
+        return in().KVZ485_SetMasterPortEx(port, type, baud, timeout, attempts);
+    }
+    int32_t KVZ485_SetMasterPort(uint8_t p, int16_t d, uint32_t b, int16_t t, int16_t a) override {
+        return in().KVZ485_SetMasterPort(p, d, b, t, a);
+    }
+    int32_t KVZ485_SetSlavePortEx(uint8_t port, int32_t type, uint32_t baud, int16_t timeout, int16_t attempts,
+                                  int16_t master) override {
+        calls.push_back(QStringLiteral("SetSlavePortEx(%1,%2,%3,%4,%5,%6)").arg(port).arg(type).arg(baud).arg(timeout).arg(attempts).arg(master));
+        return in().KVZ485_SetSlavePortEx(port, type, baud, timeout, attempts, master);
+    }
+    int32_t KVZ485_SetSlavePort(uint8_t p, int16_t d, uint32_t b, int16_t t, int16_t a, int16_t m) override {
+        return in().KVZ485_SetSlavePort(p, d, b, t, a, m);
+    }
+    int32_t KVZ485_AskCmd(char* text) override {
+        const QString request = QString::fromLatin1(text);
+        const int32_t r = in().KVZ485_AskCmd(text);
+        requests.push_back(request);
+        return r;
+    }
+    int32_t KVZ485_Ask(char* text, int16_t* code) override { return in().KVZ485_Ask(text, code); }
+    void KVZ485_SetOnline(uint8_t device, uint8_t on) override {
+        calls.push_back(QStringLiteral("SetOnline(%1,%2)").arg(device).arg(on));
+        in().KVZ485_SetOnline(device, on);
+    }
+    void KVZ485_SetOnlineEx(uint8_t first, uint8_t last, uint8_t on) override {
+        calls.push_back(QStringLiteral("SetOnlineEx(%1,%2,%3)").arg(first).arg(last).arg(on));
+        in().KVZ485_SetOnlineEx(first, last, on);
+    }
+    uint16_t KVZ485_GetDeviceStatus(uint8_t d) override { return in().KVZ485_GetDeviceStatus(d); }
+    void KVZ485_GetZoneValues(ZoneValueRecord* r, uint8_t d, uint8_t z) override { in().KVZ485_GetZoneValues(r, d, z); }
+    int32_t KVZ485_GetVal(uint8_t d, uint8_t z, uint8_t k) override { return in().KVZ485_GetVal(d, z, k); }
+    int32_t KVZ485_GetValEx(uint8_t d, uint8_t z, int16_t p) override { return in().KVZ485_GetValEx(d, z, p); }
+    void KVZ485_SetVal(int32_t a, int32_t b, int32_t c, int32_t d) override { in().KVZ485_SetVal(a, b, c, d); }
+    int32_t KVZ485_SetGlobVal(uint8_t d, const char* c, int32_t v) override { return in().KVZ485_SetGlobVal(d, c, v); }
+    int32_t KVZ485_SetValEx(uint8_t d, uint8_t z, int16_t c, int32_t v) override { return in().KVZ485_SetValEx(d, z, c, v); }
+    void KVZ485_GetComStatus(uint8_t d, int32_t* g, int32_t* b) override { in().KVZ485_GetComStatus(d, g, b); }
+    void KVZ485_ResComStatus() override {
+        calls.push_back(QStringLiteral("ResComStatus"));
+        in().KVZ485_ResComStatus();
+    }
+    void KVZ485_SetLogFileDir(const char* folder) override {
+        calls.push_back(QStringLiteral("SetLogFileDir(%1)").arg(QString::fromLocal8Bit(folder)));
+        in().KVZ485_SetLogFileDir(folder);
+    }
+    void KVZ485_Equalize_Clocktime(int32_t seconds) override {
+        calls.push_back(QStringLiteral("Equalize_Clocktime"));
+        clock = seconds;
+        in().KVZ485_Equalize_Clocktime(seconds);
+    }
+    void KVZ485_FileLogging(int32_t on) override {
+        calls.push_back(QStringLiteral("FileLogging(%1)").arg(on));
+        if (onFileLogging)
+            onFileLogging(on);
+        in().KVZ485_FileLogging(on);
+    }
+    void KVZ485_EnableCyclicScan(int32_t on) override {
+        calls.push_back(QStringLiteral("EnableCyclicScan(%1)").arg(on));
+        in().KVZ485_EnableCyclicScan(on);
+    }
+    uint8_t KVZ485_Get_ProtLen() override { return in().KVZ485_Get_ProtLen(); }
+    uint8_t KVZ485_Set_ProtLen(uint8_t l) override { return in().KVZ485_Set_ProtLen(l); }
+    int32_t KVZ485_GetSupportstate_HEX(uint8_t d) override { return in().KVZ485_GetSupportstate_HEX(d); }
+    void KVZ485_SetSupportstate_HEX(uint8_t d, int32_t s) override {
+        calls.push_back(QStringLiteral("SetSupportstate_HEX(%1,%2)").arg(d).arg(s));
+        in().KVZ485_SetSupportstate_HEX(d, s);
+    }
+    int32_t KVZ485_Get_AnzKan(uint8_t d) override { return in().KVZ485_Get_AnzKan(d); }
+    int32_t KVZ485_Set_AnzKan(uint8_t d, uint8_t c) override {
+        calls.push_back(QStringLiteral("Set_AnzKan(%1,%2)").arg(d).arg(c));
+        if (!inner_)
+            return c > 128 ? 128 : c;
+        return in().KVZ485_Set_AnzKan(d, c);
+    }
+    uint8_t KVZ485_Get_Master(uint8_t d) override { return in().KVZ485_Get_Master(d); }
+    void KVZ485_Set_Master(uint8_t d, uint8_t m) override {
+        calls.push_back(QStringLiteral("Set_Master(%1,%2)").arg(d).arg(m));
+        in().KVZ485_Set_Master(d, m);
+    }
+
+    std::vector<QString> requests;
+    int32_t clock = -1;
+    std::function<void(int32_t)> onFileLogging;
+
+private:
+    BusLibrary& in() { return inner_ ? *inner_ : *standIn_; }
+    BusLibrary* standIn_ = [] {
+        BusLibrary* installed = &Bus();
+        SetBus(nullptr);
+        BusLibrary* standIn = &Bus();
+        SetBus(installed == standIn ? nullptr : installed);
+        return standIn;
+    }();
+    BusLibrary* inner_;
+};
+
+// A program directory of links into the build, a work directory, and the
+// simulator's private runtime folder.
+class StationDirs {
+public:
+    StationDirs() {
+        App();
+        program = programDir_.path();
+        work = workDir_.path();
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        for (const char* name : {"libKVZ485.so", "VORirezov.uve", "DRIVER"})
+            QFile::link(BuildBin() + QLatin1Char('/') + QLatin1String(name), program + QLatin1Char('/') + QLatin1String(name));
+    }
+    QString RuntimeFolder() const { return runtime_.path(); }
+
+    QString program;  // no trailing "/"
+    QString work;
+
+private:
+    QTemporaryDir programDir_;
+    QTemporaryDir workDir_;
+    QTemporaryDir runtime_;
+};
+
+// The module state of the program back to the start of a run.
+inline void ResetProgramState() {
+    IniFile::ClearCache();
+    kvzDatabase::Reset();
+    KvzModel::Reset();
+    ModelHooks::Reset();
+    ProgramState::Reset();
+    Functions::ResetActiveTool();
+    while (HintQueue().Count() > 0)
+        HintQueue().Remove(1);
+    PortOpened = false;
+    frmSplash::SetFadeDuration(0);
+}
+
+// Every report and message kept; messages answered from a script.
+class Answers {
+public:
+    Answers() {
+        ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report& r) {
+            reports.push_back(r);
+            return errorAnswer;
+        });
+        modHinweis::SetAnswerProvider([this](const modHinweis::MsgRequest& m) {
+            messages.push_back(m);
+            if (onMessage)
+                if (const int16_t a = onMessage(m); a >= 0)
+                    return a;
+            return messageAnswer;
+        });
+    }
+    ~Answers() {
+        ErrPtnr::SetAnswerProvider({});
+        modHinweis::SetAnswerProvider({});
+    }
+    // True when a message began with the text (up to its first placeholder).
+    bool Asked(int textId) const {
+        QString t = LNG_Main::GetText(textId);
+        const int at = t.indexOf(QStringLiteral("[*]"));
+        if (at >= 0)
+            t = t.left(at);
+        return std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.text.startsWith(t); });
+    }
+    std::string ReportsText() const {
+        std::string s;
+        for (const auto& r : reports)
+            s += (r.module + "." + r.procedure + " #" + QString::number(r.statement) + " " + QString::number(r.number) +
+                  " " + r.description + "\n").toStdString();
+        return s;
+    }
+
+    std::vector<ErrPtnr::Report> reports;
+    std::vector<modHinweis::MsgRequest> messages;
+    int16_t errorAnswer = ErrPtnr::Leave;
+    int16_t messageAnswer = 2;
+    // A per-message answer (negative: the default).
+    std::function<int16_t(const modHinweis::MsgRequest&)> onMessage;
+};
+
+inline QString Ini(const QString& file, const QString& section, const QString& key) {
+    return IniFile::GetIni(section, key, QStringLiteral("<none>"), file);
+}
+
+}  // namespace station

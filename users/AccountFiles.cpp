@@ -1,0 +1,100 @@
+#include "users/AccountFiles.h"
+
+#include "frame/ErrPtnr.h"
+#include "frame/IniFile.h"
+#include "frame/Paths.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AccountFiles {
+
+QString AccountFile() { return Functions::WorkDir() + QStringLiteral("/usracc.vrf"); }
+
+QString SiteFile() { return Functions::AppPath() + QStringLiteral("/users.ini"); }
+
+bool MakePrivate(const QString& path, const QByteArray& initial)
+{
+    const QByteArray native = QFile::encodeName(IniFile::ResolveFile(path));
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        qsizetype done = 0;
+        bool ok = true;
+        while (done < initial.size()) {
+            const ssize_t n = ::write(fd, initial.constData() + done, size_t(initial.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += n;
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+        if (!ok) {
+            // A half-written new file holds nothing of the user's; do not leave it.
+            ::unlink(native.constData());
+            return false;
+        }
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    if ((st.st_mode & 07777) == 0600)
+        return true;
+    return ::chmod(native.constData(), 0600) == 0;
+}
+
+QString ReadEntry(const QString& file, const QString& section, const QString& key, bool* found)
+{
+    if (found)
+        *found = false;
+    const QStringList entries = IniFile::GetIniSectionList(section, file);
+    for (const QString& e : entries) {
+        const qsizetype eq = e.indexOf(QLatin1Char('='));
+        const QString k = eq < 0 ? e : e.left(eq);
+        if (k.compare(key, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = true;
+            return eq < 0 ? QString() : e.mid(eq + 1);
+        }
+    }
+    return QString();
+}
+
+void WriteEntry(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    if (!MakePrivate(file))
+        ErrPtnr::Raise(ErrPtnr::ErrPathAccess, QStringLiteral("Cannot create ") + IniFile::ResolveFile(file));
+    IniFile::SetIni(section, key, value, file);
+    MakePrivate(file);
+    bool found = false;
+    if (ReadEntry(file, section, key, &found) != value || !found)
+        ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, QStringLiteral("Cannot write [%1] %2 in %3")
+                                                 .arg(section, key, IniFile::ResolveFile(file)));
+}
+
+void DeleteEntry(const QString& file, const QString& section, const QString& key)
+{
+    bool found = false;
+    ReadEntry(file, section, key, &found);
+    // A name may stand there more than once in different cases: none may
+    // come back at the next start.
+    for (int guard = 0; found && guard < 1000; ++guard) {
+        IniFile::DelIni(file, section, key);
+        ReadEntry(file, section, key, &found);
+    }
+    if (found)
+        ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, QStringLiteral("Cannot delete [%1] %2 in %3")
+                                                 .arg(section, key, IniFile::ResolveFile(file)));
+}
+
+}  // namespace AccountFiles

@@ -1,0 +1,78 @@
+#include "users/EditUserPWModel.h"
+
+#include "frame/ErrPtnr.h"
+#include "frame/LNG_Main.h"
+#include "frame/modHinweis.h"
+#include "users/TextEntry.h"
+#include "users/UserAccount.h"
+
+namespace {
+
+const QString kModule = QStringLiteral("frmEditUserPW");
+QString cancelText() { return TextCancel.isEmpty() ? LNG_Main::GetText(1731) : TextCancel; }
+
+}  // namespace
+
+void EditUserPWModel::txtNewUserName_Change(const QString& text)
+{
+    ErrPtnr::Proc ep(kModule, QStringLiteral("txtNewUserName_Change"));
+    ep.Step(1, [&] {
+        userName_ = text;
+        applyEnabled_ = !userName_.isEmpty();
+    });
+}
+
+void EditUserPWModel::setPassword(int index, const QString& text) { passwords_[size_t(index & 1)] = text; }
+
+void EditUserPWModel::txtNewUserName_Click()
+{
+    ErrPtnr::Proc ep(kModule, QStringLiteral("txtNewUserName_Click"));
+    QString name;
+    bool confirmed = false;
+    if (!ep.Step(1, [&] { confirmed = UserAccount::Entry().Keyb(LNG_Main::GetText(888), QString(), name, false); }))
+        return;
+    if (confirmed)
+        txtNewUserName_Change(name);
+}
+
+void EditUserPWModel::txtPassword_Click(int index)
+{
+    ErrPtnr::Proc ep(kModule, QStringLiteral("txtPassword_Click"));
+    ep.Step(1, [&] {
+        QString entry;
+        if (UserAccount::Entry().KeybPW(LNG_Main::GetText(index == 0 ? 885 : 886), entry))
+            passwords_[size_t(index & 1)] = entry;
+    });
+}
+
+EditUserPWModel::Outcome EditUserPWModel::cmdApply_Click()
+{
+    ErrPtnr::Proc ep(kModule, QStringLiteral("cmdApply_Click"));
+    Outcome outcome = Outcome::Stay;
+    if (passwords_[0] != passwords_[1]) {
+        ep.Step(1, [&] { modHinweis::ShowMsg(LNG_Main::GetText(881), QStringLiteral("OK"), QString(), QString(), 1); });
+        return outcome;
+    }
+    clsBenutzer user;
+    int16_t code = UserAccount::NotDone;
+    if (!ep.Step(2, [&] {
+            user.setPassword(passwords_[0]);
+            user.setName(userName_);
+            code = UserAccount::ChangeUserPassword(user);
+        }))
+        return outcome;
+    int16_t answer = 0;
+    switch (code) {
+    case UserAccount::Done:
+        ep.Step(3, [&] { modHinweis::ShowMsg(LNG_Main::GetText(884), QStringLiteral("OK"), QString(), QString(), 4); });
+        return Outcome::Close;
+    case UserAccount::NoUserToChange:
+        ep.Step(4, [&] { answer = modHinweis::ShowMsg(LNG_Main::GetText(887), LNG_Main::GetText(882), QString(), cancelText(), 3); });
+        return answer == 1 ? Outcome::Stay : Outcome::Close;
+    case UserAccount::NotAuthorised:
+        ep.Step(5, [&] { modHinweis::ShowMsg(LNG_Main::GetText(883), QStringLiteral("OK"), QString(), QString(), 3); });
+        return Outcome::Stay;
+    default:
+        return Outcome::Close;
+    }
+}
