@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -143,7 +144,8 @@ void Wait(double seconds) {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(static_cast<int>(std::ceil(left * 1000.0)));
+        // At most a day per round: a timer takes an int of milliseconds.
+        timer.start(static_cast<int>(std::ceil(std::min(left, 86400.0) * 1000.0)));
         loop.exec();
         if (timer.isActive()) {
             // No event loop can run any more (the application is ending).

@@ -90,7 +90,8 @@ void FitFrame(QWidget* frame)
 }  // namespace
 
 ErrorDialog::ErrorDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // A tool window: no control box and no entry in the task bar.
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("ErrPtnr"));
     setWindowTitle(LNG_Main::GetText(441));

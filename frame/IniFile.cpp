@@ -59,6 +59,9 @@ struct ParsedFile {
     // Read within a clock tick of its last change: a same-size edit in that
     // tick would leave the stamp as it is, so the next access reads again.
     bool racy = false;
+    // The file is there but could not be read whole: writing our copy back
+    // would lose the rest, so it is not written.
+    bool unreadable = false;
     QList<Line> lines;
 };
 
@@ -172,7 +175,9 @@ bool changedJustNow(const Stamp& s) {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 ageNs = (qint64(now.tv_sec) - s.mtimeSec) * 1000000000LL + (now.tv_nsec - s.mtimeNsec);
-    return ageNs < 50000000LL;  // 50 ms, well above the file systems' tick
+    // A time in the future (the clock was set back) is no risk: the next edit
+    // stamps the file with the present and so changes the stamp.
+    return ageNs >= 0 && ageNs < 50000000LL;  // 50 ms, well above the file systems' tick
 }
 
 const ParsedFile& load(const QString& path) {
@@ -185,8 +190,11 @@ const ParsedFile& load(const QString& path) {
     if (now.exists) {
         pf.racy = changedJustNow(now);
         QFile f(path);
+        QByteArray bytes;
         if (f.open(QIODevice::ReadOnly))
-            pf.lines = parse(Cp1252::decode(f.readAll()));
+            bytes = f.readAll();
+        pf.unreadable = !f.isOpen() || f.error() != QFileDevice::NoError || bytes.size() < now.size;
+        pf.lines = parse(Cp1252::decode(bytes));
     }
     return *g_files.insert(path, pf);
 }
@@ -374,7 +382,12 @@ void SetIni(const QString& section, const QString& key, const QString& value, co
     v.replace(QLatin1Char('\r'), QStringLiteral("~~"));
     v.replace(QLatin1Char('\n'), QStringLiteral("~~"));
 
-    QList<Line> lines = load(path).lines;
+    const ParsedFile& pf = load(path);
+    if (pf.unreadable) {
+        qWarning("IniFile: cannot read %s, not written", qPrintable(path));
+        return;
+    }
+    QList<Line> lines = pf.lines;
     const SectionRange r = findSection(lines, section);
     if (r.header >= 0) {
         for (qsizetype i = r.first; i < r.last; ++i) {
@@ -418,7 +431,7 @@ void DelIni(const QString& file, const QString& section, const QString& key) {
     const QString path = ResolveFile(file);
     forgetCachedSection(path, section);
     const ParsedFile& pf = load(path);
-    if (!pf.stamp.exists)
+    if (!pf.stamp.exists || pf.unreadable)
         return;
     QList<Line> lines = pf.lines;
     const SectionRange r = findSection(lines, section);

@@ -37,6 +37,9 @@ QString plainText(const QVariant& v) {
         return v.toString();
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    // Bus addresses and types are 8-bit numbers, not characters.
+    if (v.typeId() == QMetaType::UChar || v.typeId() == QMetaType::SChar)
+        return QString::number(v.toLongLong());
     if (isIntegral(v))
         return v.toString();
     if (isFractional(v)) {

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -189,6 +194,38 @@ TEST_F(IniFileTest, SectionCacheFollowsOwnWritesAndOutsideChanges) {
     EXPECT_EQ(IniFile::GetIni("S", "K", ""), "fire");
     QFile::remove(path());
     EXPECT_EQ(IniFile::GetIni("S", "K", "default"), "default");
+}
+
+TEST_F(IniFileTest, FileStampedInTheFutureIsStillCached) {
+    // After the clock was set back, files written before carry a future time.
+    // Reads of them are served from memory; the next edit is still noticed.
+    writeBytes("[S]\r\nK=1\r\n");
+    struct timespec future[2] {};
+    clock_gettime(CLOCK_REALTIME, &future[0]);
+    future[0].tv_sec += 3600;
+    future[1] = future[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), future, 0), 0);
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "1");
+
+    // Changed behind our back without any trace in the stamp: not read again.
+    writeBytes("[S]\r\nK=2\r\n");
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), future, 0), 0);
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "1");
+
+    writeBytes("[S]\r\nK=3\r\n");
+    EXPECT_EQ(IniFile::GetIni("S", "K", ""), "3");
+}
+
+TEST_F(IniFileTest, FileThatCannotBeReadIsNotOverwritten) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeBytes("[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::WriteOwner));
+    EXPECT_EQ(IniFile::GetIni("A", "x", "d", QString(), true), "d");
+    IniFile::SetIni("A", "z", "3");
+    IniFile::DelIni(path(), "B");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(bytes(), "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
 }
 
 TEST_F(IniFileTest, FilesAreWindows1252OnDisk) {

@@ -70,12 +70,17 @@ TEST_F(SprintfTest, PlaceholderForms) {
          "Sende 3 geänderte Parameter...\r\n(1) Fehler aufgetreten."},
         {"[*]", {"keep \\n and [*]"}, "keep \\n and [*]"},
         {"tab\\there", {}, "tab\there"},
+        {"G[00]|[*]|[*]", {QVariant::fromValue(uint8_t(5)), QVariant::fromValue(uint8_t(200)),
+                           QVariant::fromValue(int8_t(-5))}, "G05|200|-5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SprintfV(c.pattern, c.values), c.expected) << c.pattern.toStdString();
     EXPECT_TRUE(reports.empty());
 
     EXPECT_EQ(Sprintf("[*]/[*]/[*]", "x", 2, QStringLiteral("y")), "x/2/y");
+    // An 8-bit bus address is a number wherever it stands.
+    const uint8_t address = 7;
+    EXPECT_EQ(Sprintf("G[00] [*]", address, address), "G07 7");
 }
 
 TEST_F(SprintfTest, MissingValueGoesToTheErrorDialog) {

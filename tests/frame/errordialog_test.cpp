@@ -60,6 +60,8 @@ TEST_F(ErrorDialogTest, EachButtonAnswersItsIndexAndTheDialogShowsTheFailure)
             EXPECT_EQ(d->Button(0)->text(), "Befehl wieder&holen");
             EXPECT_EQ(d->Button(3)->text(), "Programm &beenden");
             EXPECT_EQ(d->size(), QSize(481, 276));  // 7215 x 4140 twips
+            EXPECT_EQ(d->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // not in the task bar
+            EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
             QFile log(dir_.filePath("KVZ3.ERR"));
             logged = log.open(QIODevice::ReadOnly) && log.readAll().contains("ShowMsg [LET]");
             if (index == 0) d->grab().save("/tmp/frameB-errdlg.png");
