@@ -58,4 +58,12 @@ if [ -f build/ctest-full.log ]; then
   grep -E "tests passed|tests failed|^\s+[0-9]+ - |Total Test time" build/ctest-full.log | tail -n 40
 fi
 [ $status -eq 0 ] && echo "all test stages passed" || echo "some test stage FAILED"
+# The full suite's count as the last line; a failed stage counts as one failure.
+line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build/ctest-full.log 2>/dev/null | tail -n 1)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+failed=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$line")
+if [ -n "$line" ]; then
+  extra=$(( status != 0 && failed == 0 ? 1 : 0 ))
+  echo "$(( total - failed )) passed, $(( failed + extra )) failed"
+fi
 exit $status
