@@ -73,7 +73,9 @@ frmSelectAZDriver::frmSelectAZDriver() : QDialog(nullptr) {
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Treiberauswahl"));
     setModal(true);
-    setFixedSize(373 - 6, 360 - 25);  // the outer size less the frame and title
+    // The outer 373 x 360 less a tool window's thin frame and small caption:
+    // room for every control at its place, the cancel button included.
+    setFixedSize(373 - 6, 360 - 15);
 
     QFont list(QStringLiteral("Arial"));
     list.setPointSizeF(11.25);
@@ -82,7 +84,7 @@ frmSelectAZDriver::frmSelectAZDriver() : QDialog(nullptr) {
     bold.setBold(true);
 
     flbTreiber_ = new QListWidget(this);
-    flbTreiber_->setGeometry(9, 16, 208, 313);
+    flbTreiber_->setGeometry(9, 16, 208, 329);
     flbTreiber_->setFont(list);
     Label1_ = new QLabel(this);
     Label1_->move(240, 32);

@@ -88,6 +88,19 @@ bool Execute(const QList<LogOp>& ops, QSqlError& error) {
     return false;
 }
 
+// A database without the table LOG is some other program's file, however
+// sound SQLite finds it.
+bool LacksLogTable() {
+    DataErrDB& control = Data_ErrDB();
+    if (!control.IsOpen()) return false;
+    QSqlQuery q(control.Database());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'LOG' "
+                               "COLLATE NOCASE")) ||
+        !q.next())
+        return false;
+    return q.value(0).toInt() == 0;
+}
+
 // A damaged or foreign file: kept aside, a new one bound in its place.
 void Recover(const QSqlError& damage) {
     struct Guard {
@@ -109,9 +122,10 @@ void Run(const QList<LogOp>& ops) {
     ep.Step(1, [&] {
         QSqlError error;
         if (Execute(ops, error)) return;
-        // Only a file SQLite cannot use is replaced, once per call; a busy,
-        // full or read-only file is reported and keeps its history.
-        if (!recovered && !g_inRecovery && SqliteFiles::IsDamaged(error)) {
+        // Only a file SQLite cannot use, or one without the table, is
+        // replaced, once per call; a busy, full or read-only file is reported
+        // and keeps its history.
+        if (!recovered && !g_inRecovery && (SqliteFiles::IsDamaged(error) || LacksLogTable())) {
             recovered = true;
             Recover(error);
             if (Execute(ops, error)) return;

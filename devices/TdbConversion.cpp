@@ -30,6 +30,11 @@ constexpr int16_t kNoValue = -10024;
 
 ConversionHooks g_hooks;
 
+// The question and the please-wait window let input through; a tool
+// activation started from there must not convert the same files under the
+// running conversion. Its files are found again at the next activation.
+bool g_converting = false;
+
 int64_t DiskFreeOf(const QString& dir) {
     return g_hooks.diskFree ? g_hooks.diskFree(dir) : Dateisystem::DiskFree(dir);
 }
@@ -132,10 +137,12 @@ bool Convert_LogFile(const QString& path) {
                 out.seek(0);
                 std::fill(existing.begin(), existing.end(), 0);
                 if (out.read(existing.data(), kSeconds) < 0) Fail(out, work);
-            } else {
-                // Full size at once, sparse, with the end byte the day log writes.
-                if (!out.resize(kCdbSize) || !out.seek(kCdbSize - 1) || !out.putChar(0x20)) Fail(out, work);
             }
+            // Full size at once, sparse, with the end byte the day log writes;
+            // an existing day file that stayed short is completed the same way.
+            if (out.size() < kCdbSize &&
+                (!out.resize(kCdbSize) || !out.seek(kCdbSize - 1) || !out.putChar(0x20)))
+                Fail(out, work);
         }))
         return false;
 
@@ -146,6 +153,10 @@ bool Convert_LogFile(const QString& path) {
         char& present = presence[size_t(s - 1)];
         if (!present) continue;
         if (merge && existing[size_t(s - 1)]) continue;  // recorded already: kept
+        // Marked present again only once its record is written: a second
+        // skipped after an error stays absent.
+        const char mark = present;
+        present = 0;
         if (!ep.Step(3, [&] {
                 const int percent = int(std::lround(100.0 / double(kSeconds) * double(s)));
                 if (percent != lastPercent) Progress(int16_t(percent), 0);
@@ -153,20 +164,18 @@ bool Convert_LogFile(const QString& path) {
                 if (!in.seek(kSeconds + (s - 1) * kTdbRecord)) Fail(in, path);
                 const qint64 got = in.read(tdb.data(), kTdbRecord);
                 if (got < 0) Fail(in, path);
-                if (got < kTdbRecord) {  // cut off: this second has no record
-                    present = 0;
-                    return;
-                }
+                if (got < kTdbRecord) return;  // cut off: this second has no record
                 BuildRecord(tdb.data(), cdb.data());
                 if (!out.seek(kSeconds + (s - 1) * kCdbRecord) || out.write(cdb.data(), kCdbRecord) != kCdbRecord)
                     Fail(out, work);
+                present = mark;
             }))
             return false;
     }
     if (!ep.Step(4, [&] {
             std::vector<char> marks(kSeconds);
             for (qint64 i = 0; i < kSeconds; ++i)
-                marks[size_t(i)] = (presence[size_t(i)] || existing[size_t(i)]) ? 1 : 0;
+                marks[size_t(i)] = static_cast<char>(presence[size_t(i)] | existing[size_t(i)]);
             if (!out.seek(0) || out.write(marks.data(), kSeconds) != kSeconds || !out.flush()) Fail(out, work);
             out.close();
             if (out.error() != QFileDevice::NoError) Fail(out, work);
@@ -182,6 +191,11 @@ bool Convert_LogFile(const QString& path) {
 
 void ConvertOldTDB_FileFormat(const QString& dir) {
     ErrPtnr::Proc ep("kvzDatabase", "ConvertOldTDB_FileFormat");
+    if (g_converting) return;
+    struct Guard {
+        Guard() { g_converting = true; }
+        ~Guard() { g_converting = false; }
+    } guard;
     QString folder = dir;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     QStringList names;

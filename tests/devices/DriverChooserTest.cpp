@@ -136,4 +136,24 @@ TEST_F(DriverChooserTest, EmptyOrMissingFolder) {
     EXPECT_EQ(reports[0].procedure, "Form_Load");
 }
 
+TEST_F(DriverChooserTest, ControlsStandAtTheirPlacesInsideTheWindow) {
+    Files({"AZ005_d.DRV"});
+    frmSelectAZDriver w;
+    const struct {
+        const char* name;
+        QWidget* control;
+        QRect place;
+    } cases[] = {
+        {"flbTreiber", w.flbTreiber(), QRect(9, 16, 208, 329)},
+        {"cmdApply", w.cmdApply(), QRect(248, 248, 97, 38)},
+        {"cmdCancel", w.cmdCancel(), QRect(248, 304, 97, 38)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.control->geometry(), c.place);
+        EXPECT_TRUE(w.rect().contains(c.control->geometry()));  // nothing cut off
+    }
+    EXPECT_EQ(w.cbxLanguageFilter()->geometry().topLeft(), QPoint(240, 56));
+}
+
 }  // namespace

@@ -203,9 +203,27 @@ TEST_F(EventDatabaseTest, FileWithoutLogTableIsBoundUnchanged) {
     }
     answer = [](const ErrPtnr::Report&) { return int16_t(ErrPtnr::Continue); };
     SetDB_Path(path);
-    PeekDb peek(path);
-    EXPECT_EQ(peek.Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'").toInt(), 1);
-    EXPECT_TRUE(FilesStartingWith(dir.path(), "STOER.MDB.broken").isEmpty());
+    {
+        PeekDb peek(path);
+        EXPECT_EQ(peek.Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table'").toInt(), 1);
+        EXPECT_TRUE(FilesStartingWith(dir.path(), "STOER.MDB.broken").isEmpty());
+    }
+
+    // Writing into it: that file is not the station's, so it is kept aside and
+    // a new one takes its place, instead of an error at every event.
+    reports.clear();
+    ErrLog(LogEvent, "SYSTEM", 0, "Test");
+    EXPECT_TRUE(reports.isEmpty());
+    const QStringList aside = FilesStartingWith(dir.path(), "STOER.MDB.broken-");
+    ASSERT_EQ(aside.size(), 1);
+    {
+        PeekDb kept(dir.filePath(aside[0]));
+        EXPECT_EQ(kept.Scalar("SELECT count(*) FROM sqlite_master WHERE name = 'OTHER'").toInt(), 1);
+    }
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].meldung, LNG_Main::GetText(1779));
+    EXPECT_EQ(rows[2].meldung, "Test");
 }
 
 // A file SQLite cannot read at all, found when binding: kept aside, a new one made.

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "devices/kvzDatabase.h"
 #include "frame/ErrPtnr.h"
@@ -83,7 +85,7 @@ protected:
         });
         ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report& r) {
             reports.append(r);
-            return int16_t(ErrPtnr::Leave);
+            return errAnswer;
         });
         kvzDatabase::ConversionHooks hooks;
         hooks.diskFree = [this](const QString&) {
@@ -94,6 +96,7 @@ protected:
         hooks.waitText = [this](const QString& t) { waitTexts.append(t); };
         hooks.progress = [this](int16_t value, uint8_t mode) {
             progress.append({value, mode});
+            if (whileConverting) std::exchange(whileConverting, nullptr)();
             if (sabotageAt >= 0 && value >= sabotageAt) throw std::runtime_error("disk removed");
         };
         kvzDatabase::SetConversionHooks(hooks);
@@ -110,6 +113,8 @@ protected:
     int16_t choice = 1;
     std::vector<int64_t> free;
     int sabotageAt = -1;
+    int16_t errAnswer = ErrPtnr::Leave;
+    std::function<void()> whileConverting;  // runs once from inside a conversion
     QList<modHinweis::MsgRequest> messages;
     QList<ErrPtnr::Report> reports;
     QStringList waitTexts;
@@ -251,6 +256,67 @@ TEST_F(TdbConversionTest, TooLittleSpaceDeletesWithAMessageAndMeasuresAgain) {
     const QString kept = gone == "20100601" ? "20100602" : "20100601";
     EXPECT_TRUE(messages[1].text.contains(gone + ".TDB"));
     EXPECT_EQ(QDir(dir.path()).entryList({"2010*"}, QDir::Files), QStringList({kept + ".CDB"}));
+}
+
+TEST_F(TdbConversionTest, PresenceBytesAreCopiedAndMergedAsTheyAre) {
+    // An old file whose presence bytes are not all 1, and a day file that
+    // stopped short after its presence bytes.
+    WriteTdb(P("20100601.TDB"), {7, 8});
+    {
+        QFile tdb(P("20100601.TDB"));
+        ASSERT_TRUE(tdb.open(QIODevice::ReadWrite));
+        tdb.seek(6);
+        tdb.putChar('\x5A');
+        QFile cdb(P("20100601.CDB"));
+        ASSERT_TRUE(cdb.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(cdb.resize(kSeconds));
+        cdb.seek(7);
+        cdb.putChar('\x02');  // second 8, already recorded
+        cdb.seek(9);
+        cdb.putChar('\x03');
+    }
+    kvzDatabase::ConvertOldTDB_FileFormat(Folder());
+    EXPECT_TRUE(reports.isEmpty());
+    QFile cdb(P("20100601.CDB"));
+    ASSERT_TRUE(cdb.open(QIODevice::ReadOnly));
+    ASSERT_EQ(cdb.size(), kCdbSize);
+    const QByteArray presence = cdb.read(kSeconds);
+    const struct {
+        int second;
+        char byte;
+    } cases[] = {{7, '\x5A'}, {8, '\x03'}, {10, '\x03'}, {9, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        EXPECT_EQ(presence[c.second - 1], c.byte);
+    }
+    EXPECT_EQ(ReadEntry(cdb, 7, 1).setpoint, OldValue(7, 0, 1));
+    EXPECT_EQ(ReadEntry(cdb, 8, 1).setpoint, 0);  // recorded already: kept
+    cdb.seek(kCdbSize - 1);
+    EXPECT_EQ(cdb.read(1), QByteArray(" "));
+}
+
+TEST_F(TdbConversionTest, SecondSkippedAfterAnErrorStaysAbsent) {
+    WriteTdb(P("20100601.TDB"), {1, 40000, 80000});
+    sabotageAt = 90;  // the record of second 80000 fails
+    errAnswer = ErrPtnr::Continue;
+    kvzDatabase::ConvertOldTDB_FileFormat(Folder());
+    ASSERT_FALSE(reports.isEmpty());
+    QFile cdb(P("20100601.CDB"));
+    ASSERT_TRUE(cdb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PresentSeconds(cdb), std::vector<int>({1, 40000}));
+}
+
+TEST_F(TdbConversionTest, ConversionStartedFromInsideARunningOneDoesNothing) {
+    WriteTdb(P("20100601.TDB"), {1, 2});
+    // Input let through by the please-wait window activates the tool again.
+    whileConverting = [this] { kvzDatabase::ConvertOldTDB_FileFormat(Folder()); };
+    kvzDatabase::ConvertOldTDB_FileFormat(Folder());
+    EXPECT_EQ(messages.size(), 1);  // asked once
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList({"2010*"}, QDir::Files), QStringList({"20100601.CDB"}));
+    QFile cdb(P("20100601.CDB"));
+    ASSERT_TRUE(cdb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PresentSeconds(cdb), std::vector<int>({1, 2}));
 }
 
 }  // namespace
