@@ -17,22 +17,15 @@
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
 #include "frame/ProgramState.h"
+#include "tests/devices/ScriptedBus.h"
 
 namespace {
 
-// A library whose cache holds 18 controllers of 15 zones in control mode.
-class CacheBus final : public BusLibrary {
+// A library whose cache holds 18 controllers of 15 zones in control mode;
+// its script is empty, so no question is answered.
+class CacheBus final : public ScriptedBus {
 public:
     int16_t alarm = 0;
-    int32_t ComPortAvailableEx(int32_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetMasterPortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetMasterPort(uint8_t, int16_t, uint32_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetSlavePortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetSlavePort(uint8_t, int16_t, uint32_t, int16_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_AskCmd(char* t) override { t[0] = 0; return 2; }
-    int32_t KVZ485_Ask(char* t, int16_t* c) override { *c = 2; t[0] = 0; return 2; }
-    void KVZ485_SetOnline(uint8_t, uint8_t) override {}
-    void KVZ485_SetOnlineEx(uint8_t, uint8_t, uint8_t) override {}
     uint16_t KVZ485_GetDeviceStatus(uint8_t) override { return 1; }
     void KVZ485_GetZoneValues(ZoneValueRecord* r, uint8_t, uint8_t z) override {
         std::memset(r, 0, sizeof *r);
@@ -41,25 +34,12 @@ public:
         r->Actual = int16_t(215 + z);
         r->P[0] = 220;
     }
-    int32_t KVZ485_GetVal(uint8_t, uint8_t, uint8_t) override { return 0; }
-    int32_t KVZ485_GetValEx(uint8_t, uint8_t, int16_t) override { return 0; }
-    void KVZ485_SetVal(int32_t, int32_t, int32_t, int32_t) override {}
     int32_t KVZ485_SetGlobVal(uint8_t, const char*, int32_t) override { return 0; }
     int32_t KVZ485_SetValEx(uint8_t, uint8_t, int16_t, int32_t) override { return 0; }
-    void KVZ485_GetComStatus(uint8_t, int32_t*, int32_t*) override {}
-    void KVZ485_ResComStatus() override {}
-    void KVZ485_SetLogFileDir(const char*) override {}
-    void KVZ485_Equalize_Clocktime(int32_t) override {}
-    void KVZ485_FileLogging(int32_t) override {}
-    void KVZ485_EnableCyclicScan(int32_t) override {}
-    uint8_t KVZ485_Get_ProtLen() override { return 4; }
-    uint8_t KVZ485_Set_ProtLen(uint8_t l) override { return l; }
     int32_t KVZ485_GetSupportstate_HEX(uint8_t) override { return 1; }
-    void KVZ485_SetSupportstate_HEX(uint8_t, int32_t) override {}
     int32_t KVZ485_Get_AnzKan(uint8_t) override { return 15; }
     int32_t KVZ485_Set_AnzKan(uint8_t, uint8_t c) override { return c; }
     uint8_t KVZ485_Get_Master(uint8_t d) override { return d; }
-    void KVZ485_Set_Master(uint8_t, uint8_t) override {}
 };
 
 class NoDisplay final : public ModelHooks::Display {

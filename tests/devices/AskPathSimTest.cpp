@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "DbTestSupport.h"
 #include "SimulatorProcess.h"
@@ -19,30 +17,24 @@ class AskPathSimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EnsureApp();
-        sim = new SimulatorProcess();
-        ASSERT_TRUE(QFile::exists(SimulatorProcess::Program())) << "simulator not built";
-        ASSERT_TRUE(sim->Start());
-        bus = new DlBusLibrary();
-        ASSERT_TRUE(bus->Load(DlBusLibrary::DefaultPath())) << bus->ErrorText().toStdString();
-        ASSERT_TRUE(bus->LoadedFile().endsWith("libKVZ485.so.2.10.0601.1310"));
-        ASSERT_EQ(bus->KVZ485_SetMasterPortEx(0, 3, 9600, 200, 2), 1);
+        rig = new SimulatorWithBus();
+        ASSERT_TRUE(rig->Start());
+        ASSERT_TRUE(rig->bus.LoadedFile().endsWith("libKVZ485.so.2.10.0601.1310"));
     }
     static void TearDownTestSuite() {
         SetBus(nullptr);
-        delete bus;
-        bus = nullptr;
-        delete sim;
-        sim = nullptr;
+        delete rig;
+        rig = nullptr;
     }
     void SetUp() override {
-        ASSERT_NE(bus, nullptr);
-        ASSERT_TRUE(bus->IsLoaded());
+        ASSERT_NE(rig, nullptr);
+        ASSERT_TRUE(rig->bus.IsLoaded());
         Functions::SetWorkDir(work.path());
         ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report&) {
             ++reports;
             return int16_t(ErrPtnr::Leave);
         });
-        SetBus(bus);
+        SetBus(&rig->bus);
         IsOnline = 255;
     }
     void TearDown() override {
@@ -50,27 +42,17 @@ protected:
         ErrPtnr::SetAnswerProvider({});
     }
 
-    // The value after "key=" in a control reply.
-    static std::string Field(const std::string& reply, const std::string& key) {
-        const auto at = reply.find(" " + key + "=");
-        if (at == std::string::npos) return {};
-        const auto from = at + key.size() + 2;
-        return reply.substr(from, reply.find(' ', from) - from);
-    }
-
-    static SimulatorProcess* sim;
-    static DlBusLibrary* bus;
+    static SimulatorWithBus* rig;
     QTemporaryDir work;
     int reports = 0;
 };
 
-SimulatorProcess* AskPathSimTest::sim = nullptr;
-DlBusLibrary* AskPathSimTest::bus = nullptr;
+SimulatorWithBus* AskPathSimTest::rig = nullptr;
 
 TEST_F(AskPathSimTest, QuestionsInBothFrameForms) {
-    const std::string device = sim->Control("DEVICE 1");
+    const std::string device = rig->sim.Control("DEVICE 1");
     ASSERT_EQ(device.rfind("OK", 0), 0u) << device;
-    const QString zones = QString::fromStdString(Field(device, "zones")).rightJustified(4, '0');
+    const QString zones = QString::fromStdString(SimulatorProcess::Field(device, "zones")).rightJustified(4, '0');
 
     EXPECT_EQ(Functions::Old_Ask("G01?KAN="), zones);
     EXPECT_EQ(Functions::Old_Ask("g01?KAN="), zones);
@@ -107,17 +89,17 @@ TEST_F(AskPathSimTest, WriteIsAcknowledged) {
 
 TEST_F(AskPathSimTest, NothingUsableGivesQuestionMark) {
     // A refused command comes back as "?", not as the NAK character.
-    ASSERT_EQ(sim->Control("REFUSE 2 KAN").rfind("OK", 0), 0u);
+    ASSERT_EQ(rig->sim.Control("REFUSE 2 KAN").rfind("OK", 0), 0u);
     EXPECT_EQ(Functions::Old_Ask("G02?KAN="), "?");
     EXPECT_TRUE(Functions::AskKVZ("G02?KAN=").isEmpty());
-    sim->Control("ALLOW 2 KAN");
+    rig->sim.Control("ALLOW 2 KAN");
     EXPECT_NE(Functions::Old_Ask("G02?KAN="), "?");
 
     // No controller at that address, and a silenced one.
     EXPECT_EQ(Functions::DirectAsk("G29?KAN="), "?");
-    ASSERT_EQ(sim->Control("SILENT 3 1").rfind("OK", 0), 0u);
+    ASSERT_EQ(rig->sim.Control("SILENT 3 1").rfind("OK", 0), 0u);
     EXPECT_EQ(Functions::Old_Ask("G03?KAN="), "?");
-    sim->Control("SILENT 3 0");
+    rig->sim.Control("SILENT 3 0");
     EXPECT_NE(Functions::Old_Ask("G03?KAN="), "?");
 
     // Offline nothing is sent at all; an overlong request is refused here.

@@ -7,23 +7,17 @@
 #include <functional>
 #include <string>
 
-#include "DbTestSupport.h"
+#include "ModelTestSupport.h"
 #include "SimulatorProcess.h"
+#include "devices/AskPath.h"
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"
 #include "devices/ModelHooks.h"
 #include "devices/ModelNumbers.h"
 #include "devices/kvzAZDriver.h"
-#include "devices/kvzAlarms.h"
-#include "devices/AskPath.h"
 #include "frame/CollectionHelper.h"
 #include "frame/ErrPtnr.h"
-#include "frame/IniFile.h"
-#include "frame/LNG_Main.h"
-#include "frame/Paths.h"
 #include "frame/ProgramState.h"
-
-using ModelNumbers::NoValue;
 
 namespace {
 
@@ -40,23 +34,6 @@ struct Cabinet {
 const Cabinet kControllers[] = {{1, 4, 1}, {2, 3, 1}, {3, 2, 3}};
 constexpr int kZones = 9;
 
-// Counts what the reception shows.
-class Recorder final : public ModelHooks::Display {
-public:
-    QStringList waitTexts;
-    std::vector<int> percentages;
-    bool SplashVisible() override { return false; }
-    QString SplashAction() override { return {}; }
-    void SetSplashAction(const QString&) override {}
-    void SetWaitText(const QString& t) override { waitTexts << t; }
-    void SetWaitProgress(int16_t v, uint8_t mode) override {
-        if (mode == 0) percentages.push_back(v);
-    }
-    void SetStatusText(const QString&) override {}
-    void SetProgressBar(float) override {}
-    void LetInputThrough() override {}
-};
-
 // The model over the real bus library, answered by the simulator process.
 class ModelSimTest : public ::testing::Test {
 protected:
@@ -68,37 +45,26 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kConfig);
         f.close();
-        sim = new SimulatorProcess();
-        ASSERT_TRUE(QFile::exists(SimulatorProcess::Program())) << "simulator not built";
-        ASSERT_TRUE(sim->Start({"--config", config}));
-        bus = new DlBusLibrary();
-        ASSERT_TRUE(bus->Load(DlBusLibrary::DefaultPath())) << bus->ErrorText().toStdString();
-        ASSERT_EQ(bus->KVZ485_SetMasterPortEx(0, 3, 9600, 200, 2), 1);
+        rig = new SimulatorWithBus();
+        ASSERT_TRUE(rig->Start({"--config", config}));
     }
     static void TearDownTestSuite() {
-        if (bus && bus->IsLoaded()) {
-            bus->KVZ485_EnableCyclicScan(0);
-            bus->KVZ485_SetOnlineEx(1, 27, 0);
+        if (rig && rig->bus.IsLoaded()) {
+            rig->bus.KVZ485_EnableCyclicScan(0);
+            rig->bus.KVZ485_SetOnlineEx(1, 27, 0);
         }
         SetBus(nullptr);
-        delete bus;
-        bus = nullptr;
-        delete sim;
-        sim = nullptr;
+        delete rig;
+        rig = nullptr;
         delete configDir;
         configDir = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_NE(bus, nullptr);
+        ASSERT_NE(rig, nullptr);
+        DlBusLibrary* bus = &rig->bus;
         ASSERT_TRUE(bus->IsLoaded());
-        Functions::SetWorkDir(work.path());
-        IniFile::ClearCache();
-        LNG_Main::SetLngId(1);
-        kvzAlarms::DefaultAlarmLUT();
-        KvzModel::Reset();
-        ModelHooks::Reset();
-        ModelHooks::SetDisplay(&recorder);
+        FreshModel(work.path(), &display);
         ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report& r) {
             reports.push_back(r);
             return int16_t(ErrPtnr::Leave);
@@ -156,16 +122,10 @@ protected:
         }
         return false;
     }
-    static std::string Field(const std::string& reply, const std::string& key) {
-        const auto at = reply.find(" " + key + "=");
-        if (at == std::string::npos) return {};
-        const auto from = at + key.size() + 2;
-        return reply.substr(from, reply.find(' ', from) - from);
-    }
     int ErrorCount() const {
         // The last failure text names the running count in brackets.
         int count = 0;
-        for (const QString& t : recorder.waitTexts) {
+        for (const QString& t : display.waitTexts) {
             const auto open = t.indexOf('('), close = t.indexOf(')');
             if (open >= 0 && close > open) count = t.mid(open + 1, close - open - 1).toInt();
         }
@@ -173,16 +133,14 @@ protected:
     }
 
     static QTemporaryDir* configDir;
-    static SimulatorProcess* sim;
-    static DlBusLibrary* bus;
+    static SimulatorWithBus* rig;
     QTemporaryDir work;
-    Recorder recorder;
+    RecordingDisplay display;
     std::vector<ErrPtnr::Report> reports;
 };
 
 QTemporaryDir* ModelSimTest::configDir = nullptr;
-SimulatorProcess* ModelSimTest::sim = nullptr;
-DlBusLibrary* ModelSimTest::bus = nullptr;
+SimulatorWithBus* ModelSimTest::rig = nullptr;
 
 TEST_F(ModelSimTest, ZonesRefreshFromTheLibrarysRecord) {
     ASSERT_TRUE(PhasesUntil([] {
@@ -203,8 +161,8 @@ TEST_F(ModelSimTest, ZonesRefreshFromTheLibrarysRecord) {
 TEST_F(ModelSimTest, SetpointReachesTheControllerAndComesBack) {
     ASSERT_TRUE(PhasesUntil([] { return Zones(6).Sollwert() == 230; }));
     EXPECT_EQ(Zones(6).SetKVZValue(0, 233), 0);
-    const std::string zone = sim->Control("ZONE 2 2");
-    EXPECT_EQ(Field(zone, "setpoint"), "233") << zone;
+    const std::string zone = rig->sim.Control("ZONE 2 2");
+    EXPECT_EQ(SimulatorProcess::Field(zone, "setpoint"), "233") << zone;
     ASSERT_TRUE(PhasesUntil([] { return Zones(6).Sollwert() == 233; }));
     EXPECT_EQ(Zones(6).SetKVZValue(0, 230), 0);
     EXPECT_TRUE(reports.empty());
@@ -223,14 +181,14 @@ TEST_F(ModelSimTest, ParametersAndLimitsAreReceived) {
     const int params = ZoneParameters().Count();
     kvzAZDriver::ReceiveParameter(true, true);
     const int total = 3 + params * 3;
-    ASSERT_EQ(int(recorder.percentages.size()), total);
-    EXPECT_EQ(recorder.percentages.back(), 100);
+    ASSERT_EQ(int(display.Percentages().size()), total);
+    EXPECT_EQ(display.Percentages().back(), 100);
     EXPECT_EQ(ErrorCount(), 0);
     EXPECT_TRUE(KvzModel::Get().GlobParamsReceived);
     EXPECT_TRUE(KvzModel::Get().ZoneParamsReceived);
 
-    const std::string device = sim->Control("DEVICE 1");
-    EXPECT_EQ(GlobParameters().Item("?HIW")->AktVal(1), std::stoi(Field(device, "hiw"))) << device;
+    const std::string device = rig->sim.Control("DEVICE 1");
+    EXPECT_EQ(GlobParameters().Item("?HIW")->AktVal(1), std::stoi(SimulatorProcess::Field(device, "hiw"))) << device;
     EXPECT_EQ(GlobParameters().Item("?HIW")->AskCmd(2), "N/A");  // a slave
     EXPECT_EQ(ZoneParameters().Item("4")->AktVal(1), 100);
     EXPECT_EQ(ZoneParameters().Item("1")->AktVal(9), 80);
@@ -241,17 +199,17 @@ TEST_F(ModelSimTest, ParametersAndLimitsAreReceived) {
 TEST_F(ModelSimTest, RefusedReadsAreCountedAsFailures) {
     kvzAZDriver::CheckDriver();
     const int params = ZoneParameters().Count();
-    ASSERT_EQ(sim->Control("REFUSE 3 KAL").rfind("OK", 0), 0u);
-    ASSERT_EQ(sim->Control("REFUSE 3 HIW").rfind("OK", 0), 0u);
+    ASSERT_EQ(rig->sim.Control("REFUSE 3 KAL").rfind("OK", 0), 0u);
+    ASSERT_EQ(rig->sim.Control("REFUSE 3 HIW").rfind("OK", 0), 0u);
     kvzAZDriver::ReceiveParameter(true, true);
     EXPECT_EQ(GlobParameters().Item("?HIW")->AskCmd(3), "?");
-    sim->Control("ALLOW 3 KAL");
-    sim->Control("ALLOW 3 HIW");
+    rig->sim.Control("ALLOW 3 KAL");
+    rig->sim.Control("ALLOW 3 HIW");
     EXPECT_EQ(ErrorCount(), params + 1);
     EXPECT_EQ(GlobParameters().Item("?HIW")->AktVal(3), NoValue);
     EXPECT_EQ(ZoneParameters().Item("4")->AktVal(8), NoValue);
     EXPECT_EQ(ZoneParameters().Item("4")->AktVal(7), 100);
-    EXPECT_EQ(recorder.waitTexts.back(), "");
+    EXPECT_EQ(display.waitTexts.back(), "");
     EXPECT_TRUE(reports.empty());
 }
 

@@ -4,17 +4,17 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "ScriptedBus.h"
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"
 #include "devices/ModelHooks.h"
@@ -63,9 +63,9 @@ inline QByteArray KalAnswer(int address, const std::vector<int>& values) {
     return Frame(body);
 }
 
-// A bus whose cache, status words and answers the test sets; it records
-// every request and every write.
-class ModelBus final : public BusLibrary {
+// A scripted bus whose cache and status words the test sets as well; it
+// records every request and every write.
+class ModelBus final : public ScriptedBus {
 public:
     struct Write {
         int device, zone, code, value;
@@ -76,9 +76,6 @@ public:
     std::map<int, uint16_t> status;
     std::vector<Write> writes;
     int32_t writeResult = 0;
-    QList<QByteArray> requests;
-    // The answer frame to a request; empty: no answer (result 2).
-    std::function<QByteArray(const QByteArray&)> answer;
     int getValExCalls = 0;
 
     static ZoneValueRecord EmptyRecord() {
@@ -93,22 +90,6 @@ public:
         return it->second;
     }
 
-    int32_t KVZ485_AskCmd(char* text) override {
-        requests.append(QByteArray(text));
-        const QByteArray a = answer ? answer(QByteArray(text)) : QByteArray();
-        if (a.isEmpty()) {
-            text[0] = '\0';
-            return 2;
-        }
-        std::memcpy(text, a.constData(), size_t(a.size()));
-        text[a.size()] = '\0';
-        return 0;
-    }
-    int32_t KVZ485_Ask(char* text, int16_t* code) override {
-        const int32_t r = KVZ485_AskCmd(text);
-        *code = int16_t(r);
-        return r;
-    }
     uint16_t KVZ485_GetDeviceStatus(uint8_t d) override { return status.count(d) ? status[d] : 0; }
     void KVZ485_GetZoneValues(ZoneValueRecord* record, uint8_t d, uint8_t z) override { *record = Record(d, z); }
     int32_t KVZ485_GetValEx(uint8_t d, uint8_t z, int16_t p) override {
@@ -122,31 +103,6 @@ public:
         if (writeResult == 0 && code >= 0 && code <= 35) Record(d, z).P[code] = int16_t(value);
         return writeResult;
     }
-
-    int32_t ComPortAvailableEx(int32_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetMasterPortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetMasterPort(uint8_t, int16_t, uint32_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetSlavePortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t, int16_t) override { return 0; }
-    int32_t KVZ485_SetSlavePort(uint8_t, int16_t, uint32_t, int16_t, int16_t, int16_t) override { return 0; }
-    void KVZ485_SetOnline(uint8_t, uint8_t) override {}
-    void KVZ485_SetOnlineEx(uint8_t, uint8_t, uint8_t) override {}
-    int32_t KVZ485_GetVal(uint8_t, uint8_t, uint8_t) override { return 0; }
-    void KVZ485_SetVal(int32_t, int32_t, int32_t, int32_t) override {}
-    int32_t KVZ485_SetGlobVal(uint8_t, const char*, int32_t) override { return 5; }
-    void KVZ485_GetComStatus(uint8_t, int32_t*, int32_t*) override {}
-    void KVZ485_ResComStatus() override {}
-    void KVZ485_SetLogFileDir(const char*) override {}
-    void KVZ485_Equalize_Clocktime(int32_t) override {}
-    void KVZ485_FileLogging(int32_t) override {}
-    void KVZ485_EnableCyclicScan(int32_t) override {}
-    uint8_t KVZ485_Get_ProtLen() override { return 4; }
-    uint8_t KVZ485_Set_ProtLen(uint8_t l) override { return l; }
-    int32_t KVZ485_GetSupportstate_HEX(uint8_t) override { return 0; }
-    void KVZ485_SetSupportstate_HEX(uint8_t, int32_t) override {}
-    int32_t KVZ485_Get_AnzKan(uint8_t) override { return 0; }
-    int32_t KVZ485_Set_AnzKan(uint8_t, uint8_t) override { return 0; }
-    uint8_t KVZ485_Get_Master(uint8_t) override { return 0; }
-    void KVZ485_Set_Master(uint8_t, uint8_t) override {}
 };
 
 // Records what the model shows instead of showing it.
@@ -189,6 +145,18 @@ public:
     }
 };
 
+// An empty model with German texts and the built-in alarm table, working in
+// the folder and showing on the display.
+inline void FreshModel(const QString& workDir, ModelHooks::Display* display) {
+    Functions::SetWorkDir(workDir);
+    IniFile::ClearCache();
+    LNG_Main::SetLngId(1);
+    kvzAlarms::DefaultAlarmLUT();
+    KvzModel::Reset();
+    ModelHooks::Reset();
+    ModelHooks::SetDisplay(display);
+}
+
 // A fresh model on a scripted bus, German texts, the built-in alarm table,
 // a temporary work and program folder, and every error report answered
 // "leave" and recorded.
@@ -197,13 +165,7 @@ protected:
     void SetUp() override {
         EnsureApp();
         ASSERT_TRUE(work.isValid());
-        Functions::SetWorkDir(work.path());
-        IniFile::ClearCache();
-        LNG_Main::SetLngId(1);
-        kvzAlarms::DefaultAlarmLUT();
-        KvzModel::Reset();
-        ModelHooks::Reset();
-        ModelHooks::SetDisplay(&display);
+        FreshModel(work.path(), &display);
         ModelHooks::SetClock([this] { return clock; });
         ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report& r) {
             reports.push_back(r);

@@ -3,13 +3,17 @@
 #include <QByteArray>
 #include <QList>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "devices/BusLibrary.h"
 
-// A bus whose AskCmd answers from a script: each call takes the next
-// (result, answer) pair and records the request it was given.
-class ScriptedBus final : public BusLibrary {
+// A bus whose AskCmd answers from a script and records every request it was
+// given. The script is a queue of (result, answer) pairs or, where the answer
+// depends on the request, a function; with nothing left to say the result is
+// 2 (no answer). Every other export answers neutrally: a test or bench that
+// needs more from the library overrides just those.
+class ScriptedBus : public BusLibrary {
 public:
     struct Reply {
         int32_t result = 0;
@@ -17,17 +21,16 @@ public:
     };
 
     QList<Reply> replies;
+    // The answer frame to a request (result 0); empty: no answer. Used
+    // instead of replies while it is set.
+    std::function<QByteArray(const QByteArray&)> answer;
     QList<QByteArray> requests;
 
     void Add(int32_t result, QByteArray answer = {}) { replies.append({result, std::move(answer)}); }
 
     int32_t KVZ485_AskCmd(char* text) override {
         requests.append(QByteArray(text));
-        if (replies.isEmpty()) {
-            text[0] = '\0';
-            return 2;
-        }
-        const Reply r = replies.takeFirst();
+        const Reply r = Next(requests.last());
         if (r.result == 0) {
             std::memcpy(text, r.answer.constData(), static_cast<size_t>(r.answer.size()));
             text[r.answer.size()] = '\0';
@@ -42,7 +45,6 @@ public:
         return r;
     }
 
-    // The rest is not used by the ask path.
     int32_t ComPortAvailableEx(int32_t, int16_t) override { return 0; }
     int32_t KVZ485_SetMasterPortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t) override { return 0; }
     int32_t KVZ485_SetMasterPort(uint8_t, int16_t, uint32_t, int16_t, int16_t) override { return 0; }
@@ -71,4 +73,15 @@ public:
     int32_t KVZ485_Set_AnzKan(uint8_t, uint8_t) override { return 0; }
     uint8_t KVZ485_Get_Master(uint8_t) override { return 0; }
     void KVZ485_Set_Master(uint8_t, uint8_t) override {}
+
+private:
+    Reply Next(const QByteArray& request) {
+        if (answer) {
+            QByteArray a = answer(request);
+            if (a.isEmpty()) return {2, {}};
+            return {0, std::move(a)};
+        }
+        if (replies.isEmpty()) return {2, {}};
+        return replies.takeFirst();
+    }
 };

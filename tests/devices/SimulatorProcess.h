@@ -10,9 +10,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 
+#include "devices/BusLibrary.h"
 #include "frame/Paths.h"
 
 // The controller simulator as a real process of its own, in a private
@@ -78,9 +81,34 @@ public:
         return got > 0 ? std::string(buf, size_t(got)) : std::string();
     }
 
+    // The value after "key=" in a control reply.
+    static std::string Field(const std::string& reply, const std::string& key) {
+        const auto at = reply.find(" " + key + "=");
+        if (at == std::string::npos) return {};
+        const auto from = at + key.size() + 2;
+        return reply.substr(from, reply.find(' ', from) - from);
+    }
+
 private:
     QTemporaryDir runtime_;
     QProcess process_;
     int control_ = -1;
     std::string controlPath_;
+};
+
+// The simulator with the real bus library beside the program talking to it
+// over the simulator's sockets, as a test suite over the real bus shares them.
+struct SimulatorWithBus {
+    SimulatorProcess sim;
+    DlBusLibrary bus;
+
+    ::testing::AssertionResult Start(const QStringList& simArgs = {}) {
+        if (!QFile::exists(SimulatorProcess::Program())) return ::testing::AssertionFailure() << "simulator not built";
+        if (!sim.Start(simArgs)) return ::testing::AssertionFailure() << "simulator did not start";
+        if (!bus.Load(DlBusLibrary::DefaultPath()))
+            return ::testing::AssertionFailure() << bus.ErrorText().toStdString();
+        const int32_t port = bus.KVZ485_SetMasterPortEx(0, 3, 9600, 200, 2);
+        if (port != 1) return ::testing::AssertionFailure() << "master port: " << port;
+        return ::testing::AssertionSuccess();
+    }
 };

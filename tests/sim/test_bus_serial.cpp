@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "BusTestSupport.h"
 #include "KVZ485.h"
 #include "SimTestSupport.h"
 
@@ -18,8 +19,6 @@ using namespace simtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int16_t NoValue = -10024;
 
 struct Pty {
     int master = -1, slave = -1;
@@ -68,15 +67,6 @@ private:
     std::thread thread_;
 };
 
-std::string Ask(const std::string& request, int32_t* result = nullptr)
-{
-    char text[1025] = {};
-    std::snprintf(text, sizeof text, "%s", request.c_str());
-    int32_t r = KVZ485_AskCmd(text);
-    if (result) *result = r;
-    return text;
-}
-
 TEST(SimulatorOverSerial, OlderControllersOnAPseudoTerminal)
 {
     RuntimeDir dir;
@@ -109,8 +99,7 @@ TEST(SimulatorOverSerial, OlderControllersOnAPseudoTerminal)
     KVZ485_SetOnline(1, 1);
     KVZ485_EnableCyclicScan(1);
     ASSERT_TRUE(WaitFor([] {
-        ZoneValueRecord z{};
-        KVZ485_GetZoneValues(&z, 1, 12);
+        const ZoneValueRecord z = Zone(1, 12);
         return z.Actual != NoValue && z.P[0] == 210 && (z.ZoneStatus & 3) == 2;
     }, 15s));
 
@@ -119,8 +108,7 @@ TEST(SimulatorOverSerial, OlderControllersOnAPseudoTerminal)
     EXPECT_EQ(Ask("G01K03P00="), Answer("G01=0190"));
     EXPECT_EQ(Control(dir.SimFolder(), "FAULT 1 4 SENSORBREAK"), "OK");
     EXPECT_TRUE(WaitFor([] {
-        ZoneValueRecord z{};
-        KVZ485_GetZoneValues(&z, 1, 4);
+        const ZoneValueRecord z = Zone(1, 4);
         return (z.Alarm & 0x0008) && z.Actual == NoValue;
     }, 15s));
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "BusTestSupport.h"
 #include "KVZ485.h"
 #include "SimTestSupport.h"
 
@@ -16,24 +17,6 @@ using namespace simtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int16_t NoValue = -10024;
-
-std::string Ask(const std::string& request, int32_t* result = nullptr)
-{
-    char text[1025] = {};
-    std::snprintf(text, sizeof text, "%s", request.c_str());
-    int32_t r = KVZ485_AskCmd(text);
-    if (result) *result = r;
-    return text;
-}
-
-ZoneValueRecord Zone(uint8_t device, uint8_t zone)
-{
-    ZoneValueRecord r{};
-    KVZ485_GetZoneValues(&r, device, zone);
-    return r;
-}
 
 bool Exists(const std::string& path)
 {
