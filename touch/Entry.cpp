@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "frame/ErrPtnr.h"
@@ -47,14 +48,16 @@ int16_t NUM_Eingabe(int16_t min, int16_t max, int16_t& value, const QString& pro
   return ret;
 }
 
-bool Keyb(const QString& prompt, const QString& defaultText, QString& result, bool multiLine) {
-  ErrPtnr::Proc ep("Functions", "Keyb");
-  const QString start = defaultText;  // the caller may hand the same text in and out
-  result.clear();
+namespace {
+
+// Each entry gets a freshly loaded keyboard, prepared by the launcher, shown
+// modally and unloaded again; false always comes with an empty text.
+bool runKeyboard(const char* procedure, const std::function<void(frmKeyboard&)>& prepare, QString& result) {
+  ErrPtnr::Proc ep("Functions", procedure);
   bool confirmed = false;
   std::unique_ptr<frmKeyboard> f;
   if (!ep.Step(1, [&] { f = std::make_unique<frmKeyboard>(); })) return false;
-  if (!ep.Step(2, [&] { f->prepareText(prompt, start, multiLine); })) return false;
+  if (!ep.Step(2, [&] { prepare(*f); })) return false;
   if (!ep.Step(3, [&] { f->exec(); })) return false;
   ep.Step(4, [&] {
     confirmed = !f->EscPressed;
@@ -65,21 +68,20 @@ bool Keyb(const QString& prompt, const QString& defaultText, QString& result, bo
   return confirmed;
 }
 
-bool KeybPW(const QString& prompt, const QString& /*unused*/, QString& result, bool /*unused2*/) {
-  ErrPtnr::Proc ep("Functions", "KeybPW");
+}  // namespace
+
+bool Keyb(const QString& prompt, const QString& defaultText, QString& result, bool multiLine) {
+  // The caller may hand the same text in and out.
+  const QString caption = prompt;
+  const QString start = defaultText;
   result.clear();
-  bool confirmed = false;
-  std::unique_ptr<frmKeyboard> f;
-  if (!ep.Step(1, [&] { f = std::make_unique<frmKeyboard>(); })) return false;
-  if (!ep.Step(2, [&] { f->preparePassword(prompt); })) return false;
-  if (!ep.Step(3, [&] { f->exec(); })) return false;
-  ep.Step(4, [&] {
-    confirmed = !f->EscPressed;
-    result = confirmed ? f->enteredText() : QString();
-  });
-  f.reset();
-  QCoreApplication::processEvents();
-  return confirmed;
+  return runKeyboard("Keyb", [&](frmKeyboard& f) { f.prepareText(caption, start, multiLine); }, result);
+}
+
+bool KeybPW(const QString& prompt, const QString& /*unused*/, QString& result, bool /*unused2*/) {
+  const QString caption = prompt;
+  result.clear();
+  return runKeyboard("KeybPW", [&](frmKeyboard& f) { f.preparePassword(caption); }, result);
 }
 
 }  // namespace Functions

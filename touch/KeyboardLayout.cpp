@@ -22,6 +22,14 @@ LayoutKey digit(uint8_t scan, char d, char16_t shift) {
   return sign(scan, uint8_t(d), char16_t(d), shift);
 }
 
+// The digit row 1 to 0 (scan codes 2 to 11) with the signs Shift gives them.
+std::vector<LayoutKey> digitsRow(const char16_t* shifted) {
+  std::vector<LayoutKey> keys;
+  const char digits[] = "1234567890";
+  for (int i = 0; i < 10; ++i) keys.push_back(digit(uint8_t(2 + i), digits[i], shifted[i]));
+  return keys;
+}
+
 std::vector<LayoutKey> lettersRow(const char* letters, uint8_t firstScan) {
   std::vector<LayoutKey> keys;
   for (int i = 0; letters[i]; ++i) keys.push_back(letter(uint8_t(firstScan + i), letters[i]));
@@ -35,16 +43,7 @@ std::vector<LayoutKey> germanKeys() {
   LayoutKey circ = sign(41, VK_OEM_5, u'^', u'\u00B0');
   circ.deadNormal = true;
   k.push_back(circ);
-  k.push_back(digit(2, '1', u'!'));
-  k.push_back(digit(3, '2', u'"'));
-  k.push_back(digit(4, '3', u'\u00A7'));
-  k.push_back(digit(5, '4', u'$'));
-  k.push_back(digit(6, '5', u'%'));
-  k.push_back(digit(7, '6', u'&'));
-  k.push_back(digit(8, '7', u'/'));
-  k.push_back(digit(9, '8', u'('));
-  k.push_back(digit(10, '9', u')'));
-  k.push_back(digit(11, '0', u'='));
+  append(k, digitsRow(u"!\"\u00A7$%&/()="));
   k.push_back(sign(12, VK_OEM_4, u'\u00DF', u'?'));
   LayoutKey acute = sign(13, VK_OEM_6, u'\u00B4', u'`');
   acute.deadNormal = acute.deadShift = true;
@@ -68,16 +67,7 @@ std::vector<LayoutKey> germanKeys() {
 std::vector<LayoutKey> usKeys() {
   std::vector<LayoutKey> k;
   k.push_back(sign(41, VK_OEM_3, u'`', u'~'));
-  k.push_back(digit(2, '1', u'!'));
-  k.push_back(digit(3, '2', u'@'));
-  k.push_back(digit(4, '3', u'#'));
-  k.push_back(digit(5, '4', u'$'));
-  k.push_back(digit(6, '5', u'%'));
-  k.push_back(digit(7, '6', u'^'));
-  k.push_back(digit(8, '7', u'&'));
-  k.push_back(digit(9, '8', u'*'));
-  k.push_back(digit(10, '9', u'('));
-  k.push_back(digit(11, '0', u')'));
+  append(k, digitsRow(u"!@#$%^&*()"));
   k.push_back(sign(12, VK_OEM_MINUS, u'-', u'_'));
   k.push_back(sign(13, VK_OEM_PLUS, u'=', u'+'));
   append(k, lettersRow("qwertyuiop", 16));

@@ -77,7 +77,9 @@ int NextNumber(const QStringList& names, const QString& baseName) {
   for (const QString& n : names) {
     if (!n.startsWith(baseName, Qt::CaseInsensitive) || !n.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
       continue;
-    largest = std::max(largest, numberAfterParen(n));
+    // Read after the base name: a tool named "Form (3)" must not lend its
+    // number to every picture, which would then overwrite the last one.
+    largest = std::max(largest, numberAfterParen(n.mid(baseName.size())));
   }
   return int(largest + 1);
 }

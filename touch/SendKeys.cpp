@@ -133,6 +133,8 @@ void cSendKeys::SendKeys(const QString& keys) {
           if (!ok)
             fail(kSyntaxError, QStringLiteral("Invalid sendkeys command; key repetitions '") + countText +
                                    QStringLiteral("' is invalid near position %1").arg(i));
+          // A count beyond a 32-bit whole number overflows, as its conversion would.
+          if (!(std::fabs(v) < 2147483647.5)) fail(kOverflow, QStringLiteral("Overflow"));
           count = double(roundEven(v));
         }
         KeyPress(name, count);

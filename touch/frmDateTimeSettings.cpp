@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -48,6 +49,10 @@ frmDateTimeSettings::frmDateTimeSettings(QWidget* owner)
   MonthViewCtrl_->setGeometry(rectTw(60, 300, 3000, 2880));
   MonthViewCtrl_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   connect(MonthViewCtrl_, &QCalendarWidget::clicked, this, &frmDateTimeSettings::MonthViewCtrl_DateClick);
+  // OK applies the date the calendar shows selected, also when it was moved
+  // by the arrow keys after the touch that set the flag.
+  connect(MonthViewCtrl_, &QCalendarWidget::selectionChanged, this,
+          [this] { model_.date = MonthViewCtrl_->selectedDate(); });
 
   Frame2_ = new QGroupBox(this);
   Frame2_->setGeometry(rectTw(3555, 600, 1725, 3255));
@@ -168,6 +173,8 @@ void frmDateTimeSettings::MonthViewCtrl_DateClick(const QDate& day) {
 }
 
 void frmDateTimeSettings::cmdApply_Click() {
+  if (applying_) return;
+  const QScopedValueRollback<bool> guard(applying_, true);
   ErrPtnr::Proc ep(kModule, "cmdApply_Click");
   if (!model_.dateChanged && !model_.timeChanged) {
     accept();

@@ -45,6 +45,7 @@ class frmDateTimeSettings : public QDialog {
   void showFields();
 
   DateTimeModel model_;
+  bool applying_ = false;  // setting the clock lets events through: OK touched again waits its turn
   QCalendarWidget* MonthViewCtrl_;
   QLabel* Label1_;
   std::array<QLineEdit*, 3> txtUhrzeit_{};

@@ -275,7 +275,8 @@ void frmKeyboard::SetTextHeight(bool withNewLine) {
           const QFontMetrics fm(font());
           const int lines = int(Text1_->toPlainText().count(QLatin1Char('\n'))) + 1;
           int tw = lines * fm.height() * touch::kTwipsPerPixel + 120;
-          if (withNewLine) tw += fm.boundingRect(QStringLiteral("A")).height() * touch::kTwipsPerPixel;
+          // One more line, measured as every other line is.
+          if (withNewLine) tw += fm.height() * touch::kTwipsPerPixel;
           target = px(tw);
         } else {
           target = px(kSingleLineHeight);
@@ -410,8 +411,11 @@ bool frmKeyboard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmKeyboard::done(int r) {
-  // A Shift latched at SET or ESC is let go with the window.
-  if (KeyboardDevice::instance().shift()) Tastatur::SendKeyScanCode(42, 2);
+  // A Shift latched at SET or ESC is let go with the window, and a dead key
+  // touched last is forgotten: nothing of this entry reaches the next one.
+  KeyboardDevice& kb = KeyboardDevice::instance();
+  if (kb.shift()) Tastatur::SendKeyScanCode(42, 2);
+  kb.releaseModifiers();
   QDialog::done(r);
 }
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopedValueRollback>
 
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
@@ -37,18 +38,24 @@ void pleaseWait(const QString& text) { frmMeldung::Get().SetText(text); }
 }  // namespace
 
 frmSnapper3* frmSnapper3::Open(QWidget* snapshotButton, QWidget* mainWindow) {
-  if (theWindow()) return theWindow();
+  if (current()) return current();
   if (snapshotButton) snapshotButton->hide();
   theWindow() = new frmSnapper3(snapshotButton, mainWindow);
-  return theWindow();
+  return current();  // none when a touch closed it while it faded in
 }
 
-frmSnapper3* frmSnapper3::current() { return theWindow(); }
+frmSnapper3* frmSnapper3::current() {
+  frmSnapper3* w = theWindow();
+  return w && !w->closed_ ? w : nullptr;
+}
+
+frmSnapper3::Busy::~Busy() {
+  if (--w_->busy_ == 0 && w_->closed_) w_->deleteLater();
+}
 
 frmSnapper3::frmSnapper3(QWidget* snapshotButton, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), button_(snapshotButton), main_(mainWindow) {
   setObjectName(QStringLiteral("frmSnapper3"));
-  setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(px(1785), px(2985));
   setAutoFillBackground(true);
 
@@ -84,6 +91,7 @@ frmSnapper3::frmSnapper3(QWidget* snapshotButton, QWidget* mainWindow)
 }
 
 void frmSnapper3::Form_Load() {
+  const Busy busy(this);
   ErrPtnr::Proc ep(kModule, "Form_Load");
   if (!ep.Step(1, [&] {
         Label1_->setText(LNG_Main::GetText(1074));
@@ -115,6 +123,7 @@ void frmSnapper3::Form_Load() {
       }))
     return;
   if (!ep.Step(5, [&] { ExtWindowStyle::FadeIn(this, kFullOpacityPercent, 2); })) return;
+  if (closed_) return;  // a touch during the fade has already closed it
   if (!ep.Step(6, [&] { System::FormOnTop(this, true); })) return;
   Form_Activate();
 }
@@ -140,13 +149,18 @@ void frmSnapper3::Command2_Click() { unload(); }
 void frmSnapper3::unload() { close(); }
 
 void frmSnapper3::closeEvent(QCloseEvent* e) {
-  Form_Unload();
+  {
+    const Busy busy(this);
+    Form_Unload();
+    closed_ = true;
+  }
   e->accept();
 }
 
 void frmSnapper3::Form_Unload() {
   if (unloading_) return;
   unloading_ = true;
+  setEnabled(false);  // no action starts while it fades out
   ErrPtnr::Proc ep(kModule, "Form_Unload");
   if (isVisible() && !ep.Step(1, [&] { ExtWindowStyle::FadeOut(this, kFullOpacityPercent, 4); })) return;
   if (!ep.Step(2, [&] { setWindowFlag(Qt::WindowStaysOnTopHint, false); })) return;
@@ -186,6 +200,9 @@ bool frmSnapper3::MakeScreenshot(cDIBSection& picture) {
 }
 
 void frmSnapper3::cmdSaveScreenshot_Click() {
+  if (closed_ || unloading_ || acting_) return;
+  const Busy busy(this);
+  const QScopedValueRollback<bool> acting(acting_, true);
   ErrPtnr::Proc ep(kModule, "cmdSaveScreenshot_Click");
   cDIBSection picture;
   bool ok = false;
@@ -242,6 +259,9 @@ void frmSnapper3::cmdSaveScreenshot_Click() {
 }
 
 void frmSnapper3::cmdPrintScreenshot_Click() {
+  if (closed_ || unloading_ || acting_) return;
+  const Busy busy(this);
+  const QScopedValueRollback<bool> acting(acting_, true);
   ErrPtnr::Proc ep(kModule, "cmdPrintScreenshot_Click");
   cDIBSection picture;
   bool ok = false;

@@ -48,6 +48,23 @@ class frmSnapper3 : public QWidget {
   QPushButton* cmdSaveScreenshot_;
   QPushButton* cmdPrintScreenshot_;
   QPushButton* Command2_;
+  // The window goes away only once none of its own procedures is still on
+  // the stack: the fades and message boxes let events through, and a touch
+  // may close it from inside one of them.
+  class Busy {
+   public:
+    explicit Busy(frmSnapper3* w) : w_(w) { ++w_->busy_; }
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    frmSnapper3* w_;
+  };
+
   QPoint dragOffset_;
   bool unloading_ = false;
+  bool closed_ = false;
+  bool acting_ = false;  // one save or print at a time
+  int busy_ = 0;
 };

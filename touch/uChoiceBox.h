@@ -12,7 +12,8 @@ class uShape;
 class uChoiceBox : public QWidget {
   Q_OBJECT
  public:
-  bool Enabled() const { return isEnabled(); }
+  // The control's own setting: a disabled page around it does not change it.
+  bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
   void setEnabled(bool on);
 
   uint32_t ForeColor() const { return foreColor_; }

@@ -124,6 +124,17 @@ TEST_F(Controls, DisabledControlIgnoresTouches) {
   QTest::mouseClick(c.mark(), Qt::LeftButton);
   EXPECT_EQ(click.count(), 0);
   EXPECT_EQ(c.value(), 0);
+
+  // Read back, the property is the control's own, not that of its page.
+  QWidget page;
+  uOptionBox o(&page);
+  page.setEnabled(false);
+  EXPECT_TRUE(o.Enabled());
+  EXPECT_TRUE(o.WriteProperties().isEmpty());
+  o.setEnabled(false);
+  page.setEnabled(true);
+  EXPECT_FALSE(o.Enabled());
+  EXPECT_FALSE(o.isEnabled());
 }
 
 TEST_F(Controls, OptionBoxRaisesClickOnPressAndNeverClearsItself) {

@@ -3,6 +3,8 @@
 // machine's clock or restarts it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCalendarWidget>
 #include <QFile>
 #include <QLineEdit>
@@ -26,8 +28,12 @@ class FakeClock : public SystemClock {
   QDateTime current{QDate(2024, 5, 17), QTime(23, 59, 58)};
   QList<QDate> dates;
   QList<QTime> times;
+  std::function<void()> whileSetting;  // what arrives while the clock is being set
   QDateTime now() const override { return current; }
-  void setLocalDate(const QDate& d) override { dates << d; }
+  void setLocalDate(const QDate& d) override {
+    dates << d;
+    if (whileSetting) whileSetting();
+  }
   void setLocalTime(const QTime& t) override { times << t; }
 };
 
@@ -155,6 +161,31 @@ TEST_F(DateDialog, PickedDayChangesOnlyTheDate) {
   EXPECT_EQ(clock.dates, QList<QDate>({QDate(2024, 6, 3)}));
   EXPECT_TRUE(clock.times.isEmpty());
   EXPECT_EQ(power.reboots, 0);
+}
+
+TEST_F(DateDialog, TheSelectedDayIsTheOneWritten) {
+  frmDateTimeSettings d;
+  d.show();
+  d.MonthViewCtrl()->setSelectedDate(QDate(2024, 5, 20));
+  d.MonthViewCtrl_DateClick(QDate(2024, 5, 20));
+  // Then moved on by one day with the arrow key, which raises no day click.
+  QTest::keyClick(d.MonthViewCtrl()->findChild<QWidget*>("qt_calendar_calendarview"), Qt::Key_Right);
+  EXPECT_EQ(d.MonthViewCtrl()->selectedDate(), QDate(2024, 5, 21));
+  d.cmdApply_Click();
+  EXPECT_EQ(clock.dates, QList<QDate>({QDate(2024, 5, 21)}));
+}
+
+TEST_F(DateDialog, OkTouchedAgainWhileTheClockIsSetRunsOnce) {
+  embedded = true;
+  const QString log = installEwfmgr();
+  frmDateTimeSettings d;
+  clock.whileSetting = [&] { d.cmdApply_Click(); };
+  d.MonthViewCtrl_DateClick(QDate(2024, 6, 3));
+  d.cmdApply_Click();
+  clock.whileSetting = {};
+  EXPECT_EQ(clock.dates.size(), 1);
+  EXPECT_EQ(power.reboots, 1);
+  EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(DateDialog, EnteredMinutesStopTheClockAndAreWritten) {

@@ -59,6 +59,20 @@ TEST(KeyboardLayouts, ScanCodesGiveTheirCharacters) {
   EXPECT_EQ(KeyboardLayout::find("00000410"), nullptr);
 }
 
+TEST(KeyboardLayouts, GermanKeysTypeTheirDesignCaptions) {
+  // The key block's captions as drawn for the German layout, row by row.
+  const std::pair<int, const char*> captions[] = {
+      {41, "^"}, {2, "1"}, {3, "2"}, {4, "3"}, {5, "4"}, {6, "5"}, {7, "6"}, {8, "7"}, {9, "8"}, {10, "9"},
+      {11, "0"}, {12, "\u00DF"}, {13, "\u00B4"}, {16, "q"}, {17, "w"}, {18, "e"}, {19, "r"}, {20, "t"},
+      {21, "z"}, {22, "u"}, {23, "i"}, {24, "o"}, {25, "p"}, {26, "\u00FC"}, {27, "+"}, {30, "a"}, {31, "s"},
+      {32, "d"}, {33, "f"}, {34, "g"}, {35, "h"}, {36, "j"}, {37, "k"}, {38, "l"}, {39, "\u00F6"},
+      {40, "\u00E4"}, {43, "#"}, {86, "<"}, {44, "y"}, {45, "x"}, {46, "c"}, {47, "v"}, {48, "b"}, {49, "n"},
+      {50, "m"}, {51, ","}, {52, "."}, {53, "-"}};
+  for (const auto& [scan, caption] : captions)
+    EXPECT_EQ(QString(KeyboardLayout::german().translate(scan, false, false).ch), QString::fromUtf8(caption))
+        << "scan " << scan;
+}
+
 TEST(KeyboardLayouts, EveryKeyOfTheKeyBlockIsInBothLayouts) {
   const int scans[] = {41, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
                        26, 27, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 43, 86, 44, 45, 46, 47, 48, 49, 50,
@@ -150,6 +164,9 @@ const NotationCase kNotation[] = {
     {"{a x}", "", "Invalid sendkeys command; key repetitions 'x' is invalid near position 6",
      cSendKeys::kSyntaxError},
     {"+({\u20AC})", "16d 16u", "Key \u20AC could not be interpreted.", cSendKeys::kUnknownKey},
+    // A count no whole number holds fails instead of running away.
+    {"+({a 1e12})", "16d 16u", "Overflow", cSendKeys::kOverflow},
+    {"{a inf}", "", "Overflow", cSendKeys::kOverflow},
 };
 
 TEST(SendKeys, NotationTable) {
@@ -242,6 +259,26 @@ TEST_F(Keyboard, EscapeReturnsFalseAndNothing) {
   result = "old";
   EXPECT_FALSE(Functions::KeybPW("Passwort", "", result));
   EXPECT_EQ(result, "");
+}
+
+TEST_F(Keyboard, NothingOfAnEntryReachesTheNext) {
+  // A dead key and a latched Shift left at ESC do not act on the next entry.
+  QString result;
+  touchtest::OnNextModal<frmKeyboard>([&](frmKeyboard* f) {
+    click(f->Taste(41));  // dead ^, waiting for its letter
+    click(f->chkShift(0));
+    click(f->Sondertaste(1));
+  });
+  EXPECT_FALSE(Functions::Keyb("Name", "", result));
+  bool shiftAtStart = true;
+  touchtest::OnNextModal<frmKeyboard>([&](frmKeyboard* f) {
+    shiftAtStart = f->bShift();
+    click(f->Taste(30));
+    click(f->Sondertaste(28));
+  });
+  EXPECT_TRUE(Functions::Keyb("Name", "", result));
+  EXPECT_FALSE(shiftAtStart);
+  EXPECT_EQ(result, "a");
 }
 
 TEST_F(Keyboard, PasswordFieldStartsEmptyMaskedAndYellow) {
@@ -340,23 +377,37 @@ TEST_F(Keyboard, ShiftActsOnOneKeyAndCapsStays) {
 
 TEST_F(Keyboard, MultiLineEntryEndsWithCrLf) {
   QString result;
-  int singleHeight = 0, grown = 0;
+  int singleHeight = 0, grown = 0, twoLines = 0;
   touchtest::OnNextModal<frmKeyboard>([&](frmKeyboard* f) {
     singleHeight = f->Text1()->height();
     click(f->Sondertaste(28));  // first SET: a line break at the caret
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->Text1()->toPlainText(), "Hello\n");
     grown = f->Text1()->height();
+    // Grown by a whole line: room for the two lines it now holds.
+    twoLines = touch::px(2 * QFontMetrics(f->font()).height() * touch::kTwipsPerPixel + 120);
     EXPECT_EQ(f->Frame1()->y(), f->Text1()->geometry().bottom() + 1 + touch::px(90));
     click(f->Sondertaste(28));  // right after a line break: ends the entry
   });
   EXPECT_TRUE(Functions::Keyb("Kommentar", "Hello", result, true));
   EXPECT_EQ(result, "Hello\r\n");
   EXPECT_GT(grown, singleHeight);
+  EXPECT_EQ(grown, twoLines);
 
   touchtest::OnNextModal<frmKeyboard>([&](frmKeyboard* f) { click(f->Sondertaste(28)); });
   EXPECT_TRUE(Functions::Keyb("Kommentar", "", result, true));
   EXPECT_EQ(result, "");
+}
+
+TEST_F(Keyboard, MultiLineDefaultWithCrLfComesBackUnchanged) {
+  // A text the keyboard returned earlier goes in again as its default.
+  QString text = "A\r\nB";
+  touchtest::OnNextModal<frmKeyboard>([&](frmKeyboard* f) {
+    click(f->Sondertaste(28));
+    click(f->Sondertaste(28));
+  });
+  EXPECT_TRUE(Functions::Keyb("Kommentar", text, text, true));
+  EXPECT_EQ(text, "A\r\nB\r\n");
 }
 
 TEST_F(Keyboard, SingleLineKeepsItsHeightAndLongDefaultPutsCaretAt99) {

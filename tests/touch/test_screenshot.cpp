@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "TouchTestSupport.h"
 #include "frame/ActiveTool.h"
@@ -33,6 +34,7 @@ struct NumberCase {
   const char* name;
   QStringList files;
   int next;
+  QString base = "STANDARD Screenshot 20240305";
 };
 
 TEST(ScreenshotNames, RunningNumberTable) {
@@ -45,8 +47,12 @@ TEST(ScreenshotNames, RunningNumberTable) {
       {"letter case of the extension", {b + " (4).JPG"}, 5},
       {"other days and tools do not count", {"STANDARD Screenshot 20240304 (9).jpg", "OTHER Screenshot 20240305 (9).jpg"}, 1},
       {"only the first parenthesis", {b + " (3) (12).jpg"}, 4},
+      // The tool's own parenthesis does not count: else every picture of the
+      // day got number 4 and overwrote the one before.
+      {"parenthesis in the tool name", {"Form (3) Screenshot 20240305 (4).jpg"}, 5, "Form (3) Screenshot 20240305"},
+      {"first of the day, tool with parenthesis", {}, 1, "Form (3) Screenshot 20240305"},
   };
-  for (const NumberCase& c : cases) EXPECT_EQ(Screenshot::NextNumber(c.files, b), c.next) << c.name;
+  for (const NumberCase& c : cases) EXPECT_EQ(Screenshot::NextNumber(c.files, c.base), c.next) << c.name;
 }
 
 TEST(ScreenshotNames, RunningNumberFromTheFolder) {
@@ -99,6 +105,7 @@ class Volumes_ : public ::testing::Test {
     Volumes::SetTable(std::nullopt);
     EXPECT_TRUE(touchtest::Failures().isEmpty());
   }
+  QApplication& app = touchtest::App();  // before any widget of a derived fixture
   QTemporaryDir fixed, stick;
 };
 
@@ -115,6 +122,12 @@ TEST_F(Volumes_, FirstWritableRemovableVolumeReceivesTheFile) {
 // The whole save path through the window.
 class SnapperWindow : public Volumes_ {
  protected:
+  // The handlers are called here from outside any event loop: what they
+  // leave queued, the closed window's deletion included, is delivered now.
+  static void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   void SetUp() override {
     Volumes_::SetUp();
     ExtWindowStyle::SetStepInterval(0);
@@ -164,7 +177,7 @@ TEST_F(SnapperWindow, SaveWritesNumberedJpegsAndClosesTheWindow) {
   EXPECT_EQ(w->cmdSaveScreenshot()->text(), "Speichern ...");
   QPointer<frmSnapper3> guard(w);
   w->cmdSaveScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_TRUE(guard.isNull());
   EXPECT_TRUE(button->isVisible());
   EXPECT_EQ(grabs, 1);
@@ -180,7 +193,7 @@ TEST_F(SnapperWindow, SaveWritesNumberedJpegsAndClosesTheWindow) {
   EXPECT_FALSE(frmMeldung::IsLoaded() && frmMeldung::Get().isVisible());
 
   frmSnapper3::Open(button, &main)->cmdSaveScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_TRUE(QFile::exists(expectedFile(2)));
 }
 
@@ -195,7 +208,7 @@ TEST_F(SnapperWindow, SearchAgainSavesThePictureTakenBefore) {
     return 1;
   };
   frmSnapper3::Open(button, &main)->cmdSaveScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_EQ(grabs, 1);
   EXPECT_TRUE(QFile::exists(expectedFile(1)));
   EXPECT_EQ(messages.size(), 2);
@@ -206,7 +219,7 @@ TEST_F(SnapperWindow, CancelWithoutVolumeSavesNothing) {
   answers << [](const modHinweis::MsgRequest&) -> int16_t { return 2; };
   QPointer<frmSnapper3> w = frmSnapper3::Open(button, &main);
   w->cmdSaveScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(messages.size(), 1);
   EXPECT_FALSE(QDir(stick.path() + "/Tolvex 2").exists());
@@ -215,7 +228,7 @@ TEST_F(SnapperWindow, CancelWithoutVolumeSavesNothing) {
 TEST_F(SnapperWindow, FailedCaptureIsReported) {
   Screenshot::SetGrabber([](const QSize&) { return QImage(); });
   frmSnapper3::Open(button, &main)->cmdSaveScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0].text, LNG_Main::GetText(1068));
   EXPECT_EQ(messages[0].kind, 3);
@@ -283,7 +296,7 @@ TEST_F(SnapperWindow, PrintFitsThePictureBelowTheHeader) {
   QPointer<frmSnapper3> w = frmSnapper3::Open(button, &main);
   EXPECT_TRUE(w->cmdPrintScreenshot()->isEnabled());
   w->cmdPrintScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(s->Orientation(), 2);
   ASSERT_EQ(s->texts.size(), 2);
@@ -309,7 +322,7 @@ TEST_F(SnapperWindow, PrintFitsThePictureBelowTheHeader) {
   pictures.fail = true;
   messages.clear();
   frmSnapper3::Open(button, &main)->cmdPrintScreenshot_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_TRUE(s->killed);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0].kind, 3);
@@ -320,11 +333,41 @@ TEST_F(SnapperWindow, PrintFitsThePictureBelowTheHeader) {
   Drucker::SetSurface(nullptr);
 }
 
+// The fades let events through: a touch on the window while it still fades in
+// runs its action there, and the window must survive until its own
+// procedures have returned.
+TEST_F(SnapperWindow, ActionDuringTheFadeInClosesSafely) {
+  struct Case {
+    const char* name;
+    bool save;
+  } cases[] = {{"close", false}, {"save", true}};
+  for (const Case& c : cases) {
+    ExtWindowStyle::SetStepInterval(1);
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<frmSnapper3*>(w); s && s->isVisible()) {
+          acted = true;
+          QTest::mouseClick(c.save ? s->cmdSaveScreenshot() : s->Command2(), Qt::LeftButton);
+        }
+    });
+    QPointer<frmSnapper3> w = frmSnapper3::Open(button, &main);
+    ExtWindowStyle::SetStepInterval(0);
+    EXPECT_TRUE(acted) << c.name;
+    EXPECT_TRUE(w.isNull() || !w->isVisible()) << c.name;
+    settle();
+    EXPECT_TRUE(w.isNull()) << c.name;
+    EXPECT_EQ(frmSnapper3::current(), nullptr) << c.name;
+    EXPECT_TRUE(button->isVisible()) << c.name;
+  }
+  EXPECT_TRUE(QFile::exists(expectedFile(1)));
+}
+
 TEST_F(SnapperWindow, RenderOnce) {
   frmSnapper3* w = frmSnapper3::Open(button, &main);
   EXPECT_TRUE(w->grab().save(QDir::temp().filePath("kvz_touch_snapper.png")));
   w->Command2_Click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_TRUE(button->isVisible());
 }
 
