@@ -66,7 +66,7 @@ bool frmMeldung::IsLoaded() { return g_window != nullptr; }
 void frmMeldung::Unload() {
     if (!g_window)
         return;
-    if (g_window->isVisible())
+    if (g_window->isVisible() || g_window->hourglass_)
         g_window->SetText(QString());
     delete g_window;
     g_window = nullptr;
@@ -114,15 +114,22 @@ void frmMeldung::lblText_Change() {
         return;
     if (!ep.Step(2, [&] {
             const bool wanted = !lblText_->text().isEmpty();
-            if (isVisible() == wanted)
-                return;
-            if (wanted) {
-                centreOnScreen();
-                show();
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            } else {
-                hide();
-                QGuiApplication::restoreOverrideCursor();
+            if (isVisible() != wanted) {
+                if (wanted) {
+                    centreOnScreen();
+                    show();
+                } else {
+                    hide();
+                }
+            }
+            // One hourglass of ours at the most, and never one left behind
+            // when the window was hidden some other way.
+            if (wanted != hourglass_) {
+                if (wanted)
+                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                else
+                    QGuiApplication::restoreOverrideCursor();
+                hourglass_ = wanted;
             }
         }))
         return;

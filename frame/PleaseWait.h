@@ -51,4 +51,5 @@ private:
     QLabel* Label1_ = nullptr;
     QLabel* lblText_ = nullptr;
     QProgressBar* sspProgress_ = nullptr;
+    bool hourglass_ = false;  // our override cursor is on the stack
 };

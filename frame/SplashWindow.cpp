@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -102,7 +103,7 @@ void frmSplash::Form_Load() {
 }
 
 void frmSplash::Unload() {
-    frmSplash* w = g_splash;
+    QPointer<frmSplash> w = g_splash;
     if (!w)
         return;
     g_splash = nullptr;
@@ -113,10 +114,20 @@ void frmSplash::Unload() {
         fade.setStartValue(w->windowOpacity());
         fade.setEndValue(0.0);
         QEventLoop loop;
-        QObject::connect(&fade, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
+        // Any end of the animation ends the wait: finished, or stopped
+        // because the window went away under it.
+        QObject::connect(&fade, &QAbstractAnimation::stateChanged, &loop,
+                         [&loop](QAbstractAnimation::State now) {
+                             if (now == QAbstractAnimation::Stopped)
+                                 loop.quit();
+                         });
+        QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
         fade.start();
-        loop.exec();
+        if (fade.state() == QAbstractAnimation::Running)
+            loop.exec();
     }
+    if (!w)
+        return;
     w->hide();
     w->deleteLater();
 }

@@ -101,8 +101,10 @@ int32_t runCopy(const QString& source, const QString& target) {
                 hook(percentOf(done, total));
         });
     }
-    // The copy runs beside the user-interface thread, which keeps serving
-    // its events until the result is there.
+    // The copy runs beside the user-interface thread, which keeps painting
+    // and running its timers until the result is there. The operator's input
+    // waits, as it did behind the shell's copy: a click must not start a
+    // second copy of the same tree, or delete it, while this one runs.
     QEventLoop loop;
     QPointer<QEventLoop> loopPtr(&loop);
     std::atomic<bool> finished{false};
@@ -122,7 +124,7 @@ int32_t runCopy(const QString& source, const QString& target) {
         }, Qt::QueuedConnection);
     });
     if (!finished)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     // Progress reports still queued belong to this copy: let them through.
     QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
@@ -309,8 +311,9 @@ int64_t MyFileSize(const QString& path) {
         const QStringList hits = search(path, folder);
         if (hits.isEmpty())
             return;
+        // A folder's entry has no size of its own, as in the original search.
         struct stat st;
-        if (statFollow(folder + hits.first(), st))
+        if (statFollow(folder + hits.first(), st) && !S_ISDIR(st.st_mode))
             size = int64_t(st.st_size);
     });
     return size;
@@ -321,15 +324,16 @@ bool TrimFile(const QString& path, int32_t count) {
     bool done = false;
     int fd = -1;
     if (!ep.Step(1, [&] {
+            // Non-blocking: a pipe of that name must not hang the caller.
             if (!path.isEmpty())
-                fd = ::open(enc(PathMatch::ResolveCase(path)).constData(), O_WRONLY | O_CLOEXEC);
+                fd = ::open(enc(PathMatch::ResolveCase(path)).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         }))
         return done;
     if (fd < 0)
         return false;
     ep.Step(2, [&] {
         struct stat st;
-        if (count >= 0 && ::fstat(fd, &st) == 0 && count <= st.st_size)
+        if (count >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && count <= st.st_size)
             done = ::ftruncate(fd, st.st_size - count) == 0;
     });
     ::close(fd);

@@ -55,7 +55,8 @@ QString ReadFileCreationTime(const QString& path);
 // 0 creation, 1 last access, any other value last write; local time to the
 // whole second; an invalid QDateTime when it cannot be read.
 QDateTime ReadFileTimeStamp(const QString& path, int16_t which);
-// Size of the first entry matching the path or pattern; 0 when none.
+// Size of the first entry matching the path or pattern; 0 when none or when
+// it is a folder.
 int64_t MyFileSize(const QString& path);
 // Cuts count bytes off the end of an existing file. False when it cannot be
 // opened, and (as nothing sensible can be cut) when count exceeds its size.
@@ -64,13 +65,16 @@ bool TrimFile(const QString& path, int32_t count);
 QString Bytes2String(int64_t bytes);
 
 // ---- shell operations: 0 on success (see FileOperations.h) ------------------
-// The copy runs on a worker thread; this thread waits in an event loop and
-// hands the progress to the copy progress hook.
+// The copy runs on a worker thread; this thread waits in an event loop that
+// paints and runs timers (the operator's input waits for the end) and hands
+// the progress to the copy progress hook.
 int32_t iboCopy(const QString& source, const QString& target);
 int32_t iboDelete(const QString& path);
 int32_t iboRename(const QString& from, const QString& to);
 
-// Percent 0..100 of a running copy, called on the caller's thread.
+// Percent 0..100 of a running copy, called on the caller's thread. A hook
+// that serves all events itself (frmMeldung::setProgress does) lets the
+// operator's input in again; show the figure without doing so.
 void SetCopyProgressHook(std::function<void(int percent)> hook);
 
 }  // namespace Dateisystem

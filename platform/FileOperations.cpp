@@ -88,6 +88,10 @@ QString existingChild(const QString& folder, const QString& name) {
     return exact;
 }
 
+// "." and ".." name the folder itself or its parent, never an entry of it:
+// "tool/.." must not delete or copy what lies beside the tool.
+bool isDotName(const QString& name) { return name == QLatin1String(".") || name == QLatin1String(".."); }
+
 // The entries a source text stands for; empty when nothing matches.
 int32_t expand(const QString& source, QStringList& out, bool& pattern) {
     const QString src = PathMatch::NativeSeparators(source);
@@ -106,6 +110,8 @@ int32_t expand(const QString& source, QStringList& out, bool& pattern) {
         }
     } else {
         const QString resolved = stripSlash(PathMatch::ResolveCase(src));
+        if (isDotName(nameOf(resolved)))
+            return InvalidSource;
         struct stat st;
         if (lstatOf(resolved, st))
             out << resolved;
@@ -337,12 +343,16 @@ int32_t Rename(const QString& from, const QString& to) {
         PathMatch::HasWildcards(dst))
         return InvalidSource;
     const QString resolvedFrom = stripSlash(PathMatch::ResolveCase(src));
+    if (isDotName(nameOf(resolvedFrom)))
+        return InvalidSource;
     struct stat st;
     if (!lstatOf(resolvedFrom, st))
         return NotFound;
     if (!dst.contains(QLatin1Char('/')))
         dst = child(folderOf(resolvedFrom), dst);
     dst = stripSlash(dst);
+    if (isDotName(nameOf(dst)))
+        return InvalidSource;
     const QString dstFolder = PathMatch::ResolveCase(folderOf(dst));
     if (QFileInfo(dstFolder).canonicalFilePath() != QFileInfo(folderOf(resolvedFrom)).canonicalFilePath())
         return DifferentFolder;

@@ -21,6 +21,8 @@
 //   name and never destroys the file it was to replace.
 // - Deleting a tree never follows a symbolic link: a link is removed, never
 //   what it points to.
+// - A source (or a new name) that ends in "." or ".." is refused: it names a
+//   folder by the way to it, not an entry.
 //
 // These functions touch no window and may run on any thread.
 namespace FileOperations {

@@ -3,6 +3,7 @@
 #include "frame/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -232,9 +233,14 @@ std::optional<Value> parseValue(const QString& spec) {
 
 Store load() {
     Store store;
-    QFile f(FilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    const QString path = FilePath();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        // Only a missing file is an empty store; one that is there but
+        // cannot be read must not be replaced by what we write now.
+        store.clean = !QFileInfo::exists(path);
         return store;
+    }
     QStringDecoder dec(QStringDecoder::Utf8);
     const QString all = dec(f.readAll());
     if (dec.hasError())
@@ -384,8 +390,14 @@ bool KeyExists(uint32_t root, const QString& key) {
 
 bool CreateKey(uint32_t root, const QString& key) {
     std::lock_guard lock(g_mutex);
-    Store s = load();
     const QString path = normalKey(root, key);
+    // A line break in a key would leave a line that no later load can read,
+    // and the store would never be written again.
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    Store s = load();
     const QStringList parts = path.split(QLatin1Char('\\'));
     bool changed = false;
     QString sofar;

@@ -24,8 +24,8 @@
 // Key paths and value names compare without regard to case. Strings are
 // UTF-8 between double quotes with \\ \" \n \r \t and \xHH escapes. Every
 // write replaces the file as a whole (temporary file, then rename); a file
-// with a line that cannot be read is never rewritten, so nothing in it is
-// lost.
+// that cannot be opened, or has a line that cannot be read, is never
+// rewritten, so nothing in it is lost.
 //
 // The file is $KVZ_KEYSTORE when set, else keystore.reg in the program
 // folder: the station's declarations in it (embedded panel) are needed
@@ -66,7 +66,7 @@ std::optional<uint32_t> RootFromName(const QString& name);
 
 bool KeyExists(uint32_t root, const QString& key);
 // Creates the key with every missing parent. False when the file cannot be
-// written.
+// written or the key holds a control character.
 bool CreateKey(uint32_t root, const QString& key);
 // Deletes a key without sub-keys, with its values. False when it is missing,
 // has sub-keys or the file cannot be written.

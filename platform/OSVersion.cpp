@@ -88,13 +88,15 @@ VersionInfo StationVersionInfo() {
     return v;
 }
 
+VersionInfo QueryVersion() { return g_source ? g_source() : StationVersionInfo(); }
+
 int32_t GetOSVersion() {
     ErrPtnr::Proc ep(QStringLiteral("OSVersion"), QStringLiteral("GetOSVersion"));
     if (g_known)
         return g_code;
     int32_t code = 0;
     ep.Step(1, [&] {
-        const Decision d = Decide(g_source ? g_source() : StationVersionInfo());
+        const Decision d = Decide(QueryVersion());
         g_code = d.code;
         g_known = d.cacheable;
         code = d.code;

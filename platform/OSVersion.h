@@ -45,6 +45,10 @@ inline QString StationKey() { return QStringLiteral("SOFTWARE\\KVZ\\Station"); }
 inline QString EmbeddedPanelValue() { return QStringLiteral("EmbeddedPanel"); }
 inline QString EmbeddedWorkDirValue() { return QStringLiteral("EmbeddedWorkDir"); }
 
+// The record the version query answers: the tests' source when one is
+// set, else the station's.
+VersionInfo QueryVersion();
+
 // The OsVersionCode, computed once and cached (a failed query is not).
 int32_t GetOSVersion();
 

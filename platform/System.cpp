@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -56,7 +57,13 @@ void waitForPid(pid_t pid) {
     if (fd < 0) {
         if (errno != ENOSYS)
             return;  // no such process: the wait ends at once
-        // Old kernels: look again on a timer.
+        // Old kernels: look again on a timer (or a plain pause, with no
+        // events to serve).
+        if (!QCoreApplication::instance()) {
+            while (::kill(pid, 0) == 0 || errno != ESRCH)
+                ::usleep(50000);
+            return;
+        }
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -69,6 +76,10 @@ void waitForPid(pid_t pid) {
         return;
     }
     if (!QCoreApplication::instance()) {
+        // No events to serve: block until the descriptor says it ended.
+        struct pollfd p {fd, POLLIN, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
         ::close(fd);
         return;
     }
@@ -88,7 +99,7 @@ int64_t ownWindow(const QString& className) {
 }
 
 // The opacity of one step: a half goes to the even neighbour.
-int alphaOf(int i) {
+int alphaOf(int64_t i) {
     const double a = std::nearbyint((1.0 - double(i) / 100.0) * 255.0);
     if (a < 0.0 || a > 255.0)
         ErrPtnr::Raise(ErrPtnr::ErrOverflow, QStringLiteral("Overflow"));
@@ -96,6 +107,8 @@ int alphaOf(int i) {
 }
 
 void runFade(QWidget* window, const QList<int>& steps) {
+    if (steps.isEmpty())
+        return;  // a percent below 0 runs no step
     auto apply = [window](int alpha) {
         if (window)
             window->setWindowOpacity(alpha / 255.0);
@@ -264,12 +277,13 @@ void SetExtendedWindowStyle(QWidget* window) {
 QList<int> FadeSteps(int32_t percent, int16_t step, bool fadeIn) {
     if (step < 1)
         ErrPtnr::Raise(ErrPtnr::ErrInvalidCall, QStringLiteral("Invalid procedure call or argument"));
+    // 64 bits: no percent the caller hands in can make the counter wrap.
     QList<int> alphas;
     if (fadeIn) {
-        for (int i = 100; i >= 100 - percent; i -= step)
+        for (int64_t i = 100; i >= 100 - int64_t(percent); i -= step)
             alphas << alphaOf(i);
     } else {
-        for (int i = 100 - percent; i <= 100; i += step)
+        for (int64_t i = 100 - int64_t(percent); i <= 100; i += step)
             alphas << alphaOf(i);
     }
     return alphas;

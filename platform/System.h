@@ -25,8 +25,8 @@ bool ShellExecute(const QString& commandLine, int32_t windowStyle = 0);
 int64_t Shell(const QString& program, const QStringList& arguments);
 
 // Returns when the process has ended; the thread's events are served
-// meanwhile (no busy loop). A process that does not exist ends the wait at
-// once.
+// meanwhile (no busy loop), or, in a program without an application object,
+// the thread blocks. A process that does not exist ends the wait at once.
 void ProcessWait(double processId);
 
 // Puts the window into or out of the group of windows that stay on top, and
@@ -71,7 +71,8 @@ namespace ExtWindowStyle {
 // Readies the window for fades.
 void SetExtendedWindowStyle(QWidget* window);
 // Opacity from 0 up to percent per cent in steps of step per cent; returns
-// when the fade has run, serving the thread's events between the steps.
+// when the fade has run, serving the thread's events between the steps. A
+// percent below 0 runs no step.
 void FadeIn(QWidget* window, int32_t percent, int16_t step);
 // Opacity from percent per cent towards 0.
 void FadeOut(QWidget* window, int32_t percent, int16_t step);

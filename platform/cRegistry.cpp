@@ -19,7 +19,12 @@ QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 
 }  // namespace
 
-QString cRegistry::keyText() const { return QString::number(int32_t(classKey_)); }
+// "<root as signed decimal>',Section: '<key>" and the same with "',Key: '<name>":
+// the places the failure texts name.
+QString cRegistry::sectionText() const {
+    return QString::number(int32_t(classKey_)) + QStringLiteral("',Section: '") + sectionKey_;
+}
+QString cRegistry::valueText() const { return sectionText() + QStringLiteral("',Key: '") + valueKey_; }
 
 void cRegistry::SetMachine(const QString& sMachine) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("Machine [LET]"));
@@ -40,48 +45,33 @@ bool cRegistry::KeyExists() const {
     return exists;
 }
 
+// Each key operation is true unless the operator leaves it after a failure.
 bool cRegistry::CreateKey() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("CreateKey"));
-    bool done = false;
-    if (!ep.Step(1, [&] {
-            if (!machine_.isEmpty() || !KeyStore::CreateKey(classKey_, sectionKey_))
-                ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(337) + sectionKey_);
-        }))
-        return done;
-    done = true;
-    return done;
+    return ep.Step(1, [&] {
+        if (!machine_.isEmpty() || !KeyStore::CreateKey(classKey_, sectionKey_))
+            ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(337) + sectionKey_);
+    });
 }
 
 bool cRegistry::DeleteKey() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("DeleteKey"));
-    bool done = false;
-    if (!ep.Step(1, [&] {
-            if (!machine_.isEmpty() || !KeyStore::DeleteKey(classKey_, sectionKey_))
-                ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(338) + keyText() + QStringLiteral("',Section: '") +
-                                                sectionKey_);
-        }))
-        return done;
-    done = true;
-    return done;
+    return ep.Step(1, [&] {
+        if (!machine_.isEmpty() || !KeyStore::DeleteKey(classKey_, sectionKey_))
+            ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(338) + sectionText());
+    });
 }
 
 bool cRegistry::DeleteValue() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("DeleteValue"));
-    bool done = false;
-    if (!ep.Step(1, [&] {
-            if (!machine_.isEmpty() || !KeyStore::KeyExists(classKey_, sectionKey_))
-                ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(339) + keyText() + QStringLiteral("',Section: '") +
-                                                sectionKey_ + QStringLiteral("' for delete access"));
-        }))
-        return done;
-    if (!ep.Step(2, [&] {
-            if (!KeyStore::DeleteValue(classKey_, sectionKey_, valueKey_))
-                ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(340) + keyText() + QStringLiteral("',Section: '") +
-                                                sectionKey_ + QStringLiteral("',Key: '") + valueKey_);
-        }))
-        return done;
-    done = true;
-    return done;
+    return ep.Step(1, [&] {
+        if (!machine_.isEmpty() || !KeyStore::KeyExists(classKey_, sectionKey_))
+            ErrPtnr::Raise(ErrRegistry,
+                           LNG_Main::GetText(339) + sectionText() + QStringLiteral("' for delete access"));
+    }) && ep.Step(2, [&] {
+        if (!KeyStore::DeleteValue(classKey_, sectionKey_, valueKey_))
+            ErrPtnr::Raise(ErrRegistry, LNG_Main::GetText(340) + valueText());
+    });
 }
 
 QVariant cRegistry::value() {
@@ -128,8 +118,7 @@ QVariant cRegistry::value() {
 void cRegistry::setValue(const QVariant& vValue) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("value [LET]"));
     auto described = [&](int textId) {
-        return LNG_Main::GetText(textId) + keyText() + QStringLiteral("',Section: '") + sectionKey_ +
-               QStringLiteral("',Key: '") + valueKey_ + QStringLiteral("' to value: '") + vValue.toString() +
+        return LNG_Main::GetText(textId) + valueText() + QStringLiteral("' to value: '") + vValue.toString() +
                QStringLiteral("'");
     };
     if (!ep.Step(1, [&] {
@@ -212,16 +201,21 @@ bool cRegistry::EnumerateSections(QStringList& sSect, int32_t& iSectCount) {
     return true;
 }
 
+void cRegistry::setFields(uint32_t eKey, const QString& sSectionKey, const QString& sValueKey, uint32_t eValueType,
+                          const QVariant& vDefault) {
+    classKey_ = eKey;
+    sectionKey_ = sSectionKey;
+    valueKey_ = sValueKey;
+    valueType_ = eValueType;
+    default_ = vDefault;
+}
+
 QVariant cRegistry::ValueEx(uint32_t eKey, const QString& sSectionKey, const QString& sValueKey,
                             uint32_t eValueType, const QVariant& vDefault) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("ValueEx [GET]"));
     QVariant result;
     ep.Step(1, [&] {
-        classKey_ = eKey;
-        sectionKey_ = sSectionKey;
-        valueKey_ = sValueKey;
-        valueType_ = eValueType;
-        default_ = vDefault;
+        setFields(eKey, sSectionKey, sValueKey, eValueType, vDefault);
         result = value();
     });
     return result;
@@ -231,11 +225,7 @@ void cRegistry::SetValueEx(uint32_t eKey, const QString& sSectionKey, const QStr
                            uint32_t eValueType, const QVariant& vDefault, const QVariant& vValue) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("ValueEx [LET]"));
     ep.Step(1, [&] {
-        classKey_ = eKey;
-        sectionKey_ = sSectionKey;
-        valueKey_ = sValueKey;
-        valueType_ = eValueType;
-        default_ = vDefault;
+        setFields(eKey, sSectionKey, sValueKey, eValueType, vDefault);
         QVariant v = vValue;
         if (valueType_ == KeyStore::REG_SZ && v.toString().isEmpty())
             v = default_;
@@ -291,31 +281,23 @@ void cRegistry::CreateEXEAssociation(const QString& sExePath, const QString& sCl
         return;
     if (!step([&] { put(sClassName, sClassDescription); }))
         return;
-    if (!step([&] { put(verb + QStringLiteral("open"), orDefault(sOpenMenuText, QStringLiteral("&Open"))); }))
+    // A verb: its menu text on shell\<name>, its command line on shell\<name>\command.
+    auto addVerb = [&](const QString& name, const QString& menuText, const QString& switches) {
+        return step([&] { put(verb + name, menuText); }) &&
+               step([&] { put(verb + name + QStringLiteral("\\command"), exe + switches + arg); });
+    };
+    if (!addVerb(QStringLiteral("open"), orDefault(sOpenMenuText, QStringLiteral("&Open")), QStringLiteral(" ")))
         return;
-    if (!step([&] { put(verb + QStringLiteral("open\\command"), exe + QLatin1Char(' ') + arg); }))
+    if (bSupportPrint &&
+        !addVerb(QStringLiteral("print"), orDefault(sPrintMenuText, QStringLiteral("&Print")), QStringLiteral(" /p ")))
         return;
-    if (bSupportPrint) {
-        if (!step([&] { put(verb + QStringLiteral("print"), orDefault(sPrintMenuText, QStringLiteral("&Print"))); }))
-            return;
-        if (!step([&] { put(verb + QStringLiteral("print\\command"), exe + QStringLiteral(" /p ") + arg); }))
-            return;
-    }
-    if (bSupportInstall) {
-        if (!step([&] {
-                put(verb + QStringLiteral("add"),
-                    orDefault(sInstallMenuText, QStringLiteral("&Install ") + sAssociation));
-            }))
-            return;
-        if (!step([&] { put(verb + QStringLiteral("add\\command"), exe + QStringLiteral(" /a ") + arg); }))
-            return;
-    }
-    if (bSupportNew) {
-        if (!step([&] { put(verb + QStringLiteral("new"), orDefault(sNewMenuText, QStringLiteral("&New"))); }))
-            return;
-        if (!step([&] { put(verb + QStringLiteral("new\\command"), exe + QStringLiteral(" /n ") + arg); }))
-            return;
-    }
+    if (bSupportInstall && !addVerb(QStringLiteral("add"),
+                                    orDefault(sInstallMenuText, QStringLiteral("&Install ") + sAssociation),
+                                    QStringLiteral(" /a ")))
+        return;
+    if (bSupportNew &&
+        !addVerb(QStringLiteral("new"), orDefault(sNewMenuText, QStringLiteral("&New")), QStringLiteral(" /n ")))
+        return;
     if (lDefaultIconIndex >= 0) {
         step([&] {
             put(sClassName + QStringLiteral("\\DefaultIcon"), exe + QLatin1Char(',') + QString::number(lDefaultIconIndex));

@@ -73,7 +73,11 @@ public:
 
 private:
     void pSetClassValue(const QString& text);
-    QString keyText() const;
+    // The five fields ValueEx sets before it reads or writes.
+    void setFields(uint32_t eKey, const QString& sSectionKey, const QString& sValueKey, uint32_t eValueType,
+                   const QVariant& vDefault);
+    QString sectionText() const;
+    QString valueText() const;
 
     uint32_t classKey_ = 0;
     QString sectionKey_;

@@ -12,6 +12,7 @@
 #include <QStyleOptionSlider>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -98,40 +99,25 @@ int32_t Get_tNCM_Size() {
         return g_ncmSize;
     ep.Step(1, [&] {
         g_ncmSize = 344;
-        const OSVersion::VersionInfo v = OSVersion::StationVersionInfo();
+        const OSVersion::VersionInfo v = OSVersion::QueryVersion();
         if (!v.shortQueryOk || v.major < 6)
             g_ncmSize -= 4;
     });
     return g_ncmSize;
 }
 
-void SetScrollBarWidth(int32_t size) {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("SetScrollBarWidth"));
-    NonClientMetrics m;
-    if (!ep.Step(1, [&] {
-            m = GetMetrics();
-            m.cbSize = Get_tNCM_Size();
-        }))
-        return;
-    // Kept only the first time: a later start must not take our 28 for the
-    // system's own size.
-    if (!ep.Step(2, [&] {
-            IniFile::GetIni(kSection, QStringLiteral("ScrollWidth"), QString::number(m.iScrollWidth), QString(), true);
-            IniFile::GetIni(kSection, QStringLiteral("ScrollHeight"), QString::number(m.iScrollHeight), QString(),
-                            true);
-        }))
-        return;
-    if (m.iScrollWidth == size && m.iScrollHeight == size)
-        return;
-    ep.Step(3, [&] {
-        m.iScrollWidth = size;
-        m.iScrollHeight = size;
-        ApplyMetrics(m);
-    });
+namespace {
+
+// The sizes kept in kvz.ini, a missing key written with the current size:
+// kept only the first time, so a later start never takes our 28 for the
+// system's own size.
+QString keptSize(const QString& key, int32_t current) {
+    return IniFile::GetIni(kSection, key, QString::number(current), QString(), true);
 }
 
-void ResetScrollBarWidth() {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("ResetScrollBarWidth"));
+// Both procedures: read the record, learn the sizes to set, set them unless
+// they are in force already.
+void setSizes(ErrPtnr::Proc& ep, const std::function<void(const NonClientMetrics&, int32_t&, int32_t&)>& wanted) {
     NonClientMetrics m;
     if (!ep.Step(1, [&] {
             m = GetMetrics();
@@ -139,12 +125,7 @@ void ResetScrollBarWidth() {
         }))
         return;
     int32_t w = m.iScrollWidth, h = m.iScrollHeight;
-    if (!ep.Step(2, [&] {
-            w = toLong(IniFile::GetIni(kSection, QStringLiteral("ScrollWidth"), QString::number(m.iScrollWidth),
-                                       QString(), true));
-            h = toLong(IniFile::GetIni(kSection, QStringLiteral("ScrollHeight"), QString::number(m.iScrollHeight),
-                                       QString(), true));
-        }))
+    if (!ep.Step(2, [&] { wanted(m, w, h); }))
         return;
     if (m.iScrollWidth == w && m.iScrollHeight == h)
         return;
@@ -152,6 +133,25 @@ void ResetScrollBarWidth() {
         m.iScrollWidth = w;
         m.iScrollHeight = h;
         ApplyMetrics(m);
+    });
+}
+
+}  // namespace
+
+void SetScrollBarWidth(int32_t size) {
+    ErrPtnr::Proc ep(kModule, QStringLiteral("SetScrollBarWidth"));
+    setSizes(ep, [size](const NonClientMetrics& m, int32_t& w, int32_t& h) {
+        w = h = size;
+        keptSize(QStringLiteral("ScrollWidth"), m.iScrollWidth);
+        keptSize(QStringLiteral("ScrollHeight"), m.iScrollHeight);
+    });
+}
+
+void ResetScrollBarWidth() {
+    ErrPtnr::Proc ep(kModule, QStringLiteral("ResetScrollBarWidth"));
+    setSizes(ep, [](const NonClientMetrics& m, int32_t& w, int32_t& h) {
+        w = toLong(keptSize(QStringLiteral("ScrollWidth"), m.iScrollWidth));
+        h = toLong(keptSize(QStringLiteral("ScrollHeight"), m.iScrollHeight));
     });
 }
 

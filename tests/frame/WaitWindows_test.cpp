@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 class WaitWindowsTest : public ptest::Fixture {
@@ -51,6 +53,35 @@ TEST_F(WaitWindowsTest, PleaseWaitShowsWithItsTextAndHidesWithout) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(WaitWindowsTest, TheHourglassNeverOutlivesTheWindow) {
+    frmMeldung& w = frmMeldung::Get();
+    const struct {
+        const char* what;
+        std::function<void()> hideOtherwise;
+    } rows[] = {
+        {"hidden by someone else", [&] { w.hide(); }},
+        {"unloaded while hidden", [&] {
+             w.hide();
+             frmMeldung::Unload();
+         }},
+    };
+    for (const auto& r : rows) {
+        frmMeldung::Get().SetText("Bitte warten ...");
+        r.hideOtherwise();
+        frmMeldung::Get().SetText(QString());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << r.what;
+        // Shown again: one hourglass, not two.
+        frmMeldung::Get().SetText("Noch einmal");
+        frmMeldung::Get().SetText("und noch einmal");
+        QGuiApplication::restoreOverrideCursor();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << r.what;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        frmMeldung::Get().SetText(QString());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << r.what;
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(WaitWindowsTest, ProgressBarByItsInitCode) {
     frmMeldung& w = frmMeldung::Get();
     w.SetText("Parameter lesen");
@@ -81,8 +112,11 @@ TEST_F(WaitWindowsTest, ProgressBarByItsInitCode) {
 TEST_F(WaitWindowsTest, SplashShowsTheVersionsAndTheAction) {
     QCoreApplication::setApplicationVersion("3.4.186");
     Functions::SetAppPath(tmp.path());  // no bus library here
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(tmp.path());  // nor in the folder the test runs in
     frmSplash::SetFadeDuration(0);
     frmSplash& s = frmSplash::Get();
+    QDir::setCurrent(cwd);
     EXPECT_EQ(s.lblVersion(0)->text(), "Version 3.4.186");
     EXPECT_EQ(s.lblVersion(1)->text(), "DLL <unbekannt>");
     EXPECT_EQ(s.cmdOk()->text(), "&Ok");
@@ -126,6 +160,16 @@ TEST_F(WaitWindowsTest, SplashAsInformationWindowAndItsFade) {
     clock.start();
     frmSplash::Unload();
     EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_FALSE(frmSplash::IsLoaded());
+
+    // A window that goes away during its fade ends the wait at once.
+    frmSplash& doomed = frmSplash::Get();
+    doomed.show();
+    frmSplash::SetFadeDuration(60000);
+    QTimer::singleShot(50, [&] { delete &doomed; });
+    clock.restart();
+    frmSplash::Unload();
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(frmSplash::IsLoaded());
     frmSplash::SetFadeDuration(0);
 }

@@ -153,6 +153,8 @@ TEST_F(DateisystemTest, SizesAboveFourGibibytesAreExact) {
     EXPECT_EQ(MyFileSize(big), int64_t(5368709120));
     EXPECT_EQ(MyFileSize(root + "*.CDB"), int64_t(5368709120));
     EXPECT_EQ(MyFileSize(root + "missing.cdb"), 0);
+    mkdir("LOGFILES");
+    EXPECT_EQ(MyFileSize(root + "logfiles"), 0);  // a folder has no size of its own
 
     const int64_t size = DiskSize(root);
     const int64_t free = DiskFree(root + "not/yet/made/");  // its volume all the same
@@ -172,6 +174,9 @@ TEST_F(DateisystemTest, TrimFileCutsTheTailOfAnExistingFile) {
     EXPECT_EQ(ptest::ReadAll(root + "proto.log"), QByteArray("012345"));
     EXPECT_FALSE(TrimFile(root + "missing.log", 1));
     EXPECT_FALSE(QFileInfo::exists(root + "missing.log"));
+    // A pipe of that name answers false at once instead of waiting for a reader.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "pipe.log").constData(), 0644), 0);
+    EXPECT_FALSE(TrimFile(root + "pipe.log", 0));
 }
 
 TEST_F(DateisystemTest, FileTimesAsTextAndAsValue) {

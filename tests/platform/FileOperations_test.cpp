@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <functional>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -119,6 +121,30 @@ TEST_F(FileOperationsTest, DeleteByPatternAndWholeTreesWithoutFollowingLinks) {
     EXPECT_EQ(read("precious/data.txt"), QByteArray("keep me"));
     EXPECT_EQ(Delete(root + "tool"), NotFound);
     EXPECT_EQ(Delete("/"), AccessDenied);
+}
+
+TEST_F(FileOperationsTest, DotNamesStandForNoEntryAndTouchNothing) {
+    // A name read from a file or typed in ends up as "." or "..": the
+    // operation must not reach the folder around it.
+    touch("tools/Mould/SETTINGS.INI", "s");
+    touch("tools/Other/SETTINGS.INI", "o");
+    const QString t = root + "tools/Mould/";
+    const struct {
+        const char* what;
+        std::function<int32_t()> op;
+    } rows[] = {
+        {"delete ..", [&] { return Delete(t + ".."); }},
+        {"delete ../", [&] { return Delete(t + "../"); }},
+        {"delete .", [&] { return Delete(t + "."); }},
+        {"copy ..", [&] { return Copy(t + "..", root + "out"); }},
+        {"rename ..", [&] { return Rename(t + "..", "renamed"); }},
+        {"rename to ..", [&] { return Rename(t + "SETTINGS.INI", ".."); }},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.op(), InvalidSource) << r.what;
+    EXPECT_EQ(read("tools/Mould/SETTINGS.INI"), QByteArray("s"));
+    EXPECT_EQ(read("tools/Other/SETTINGS.INI"), QByteArray("o"));
+    EXPECT_FALSE(exists("out"));
 }
 
 TEST_F(FileOperationsTest, RenameInItsFolderCaseChangesIncluded) {

@@ -4,6 +4,13 @@
 #include "platform/KeyStore.h"
 #include "platform/cRegistry.h"
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace KeyStore;
 
 namespace {
@@ -155,6 +162,40 @@ TEST_F(RegistryTest, AFileWithALineItCannotReadIsNeverRewritten) {
     EXPECT_EQ(ptest::ReadAll(store), foreign);
 }
 
+TEST_F(RegistryTest, AStoreThatIsThereButCannotBeOpenedIsNeverReplaced) {
+    // A socket cannot be opened, not even by root: it stands for any store
+    // that exists and cannot be read (rights, a broken medium).
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(store);
+    ASSERT_LT(size_t(path.size()), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    EXPECT_FALSE(CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\KVZ"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));  // still the entry that was there
+    ::close(fd);
+}
+
+TEST_F(RegistryTest, AKeyWithALineBreakIsRefusedAndTheStoreStaysWritable) {
+    cRegistry reg;
+    reg.SetClassKey(HKEY_CURRENT_USER);
+    reg.SetSectionKey("Software\\KVZ\nInjected");
+    reg.SetValueType(REG_DWORD);
+    reg.SetValueKey("x");
+    reg.setValue(QVariant::fromValue(qint32(1)));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].number, 26001);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\KVZ\nInjected"));
+    reg.SetSectionKey("Software\\KVZ");
+    reg.setValue(QVariant::fromValue(qint32(2)));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reg.value(), QVariant::fromValue(qint32(2)));
+}
+
 TEST_F(RegistryTest, MachineNamesAndNoRemoteRegistry) {
     cRegistry reg;
     reg.SetMachine("ab");
@@ -182,6 +223,25 @@ TEST_F(RegistryTest, FileAssociationsUnderBothClassRoots) {
     EXPECT_EQ(text(HKEY_CLASSES_ROOT, "KVZ.Recipe\\shell\\print\\command"), "\"/opt/kvz/KVZ3\" /p \"%1\"");
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "KVZ.Recipe\\DefaultIcon"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "KVZ.Recipe\\shell\\new"));
+
+    reg.CreateEXEAssociation("/opt/kvz/KVZ3", "KVZ.Tool", "KVZ tool", "kvz", QString(), false, QString(), true,
+                             QString(), true, QString(), 0);
+    EXPECT_TRUE(reports.empty());
+    const struct {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"KVZ.Tool\\shell\\add", "&Install kvz"},
+        {"KVZ.Tool\\shell\\add\\command", "\"/opt/kvz/KVZ3\" /a \"%1\""},
+        {"KVZ.Tool\\shell\\new", "&New"},
+        {"KVZ.Tool\\shell\\new\\command", "\"/opt/kvz/KVZ3\" /n \"%1\""},
+        {"KVZ.Tool\\DefaultIcon", "\"/opt/kvz/KVZ3\",0"},
+        {"SOFTWARE\\Classes\\KVZ.Tool\\shell\\new", "<none>"},  // that one lies under the other root
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(text(HKEY_CLASSES_ROOT, r.key), r.value) << r.key;
+    EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\KVZ.Tool\\shell\\new"), "&New");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "KVZ.Tool\\shell\\print"));
 
     reg.CreateAdditionalEXEAssociations("KVZ.Recipe", {"send", "&Send", "send %1", "broken"});
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "KVZ.Recipe\\shell\\send"));

@@ -101,6 +101,8 @@ TEST_F(SystemTest, FadeStepsAndOpacity) {
     EXPECT_EQ(out.back(), 5);  // left at 5, not 0
     EXPECT_EQ(ExtWindowStyle::FadeSteps(0, 2, true), QList<int>{0});
     EXPECT_EQ(ExtWindowStyle::FadeSteps(0, 2, false), QList<int>{0});
+    EXPECT_TRUE(ExtWindowStyle::FadeSteps(-5, 2, true).isEmpty());  // no step at all
+    EXPECT_TRUE(ExtWindowStyle::FadeSteps(-5, 2, false).isEmpty());
 
     QWidget popup;
     popup.show();
@@ -109,6 +111,9 @@ TEST_F(SystemTest, FadeStepsAndOpacity) {
     ExtWindowStyle::FadeIn(&popup, 94, 2);
     EXPECT_NEAR(popup.windowOpacity(), 240 / 255.0, 0.01);
     ExtWindowStyle::FadeOut(&popup, 90, 4);
+    EXPECT_NEAR(popup.windowOpacity(), 5 / 255.0, 0.01);
+    ExtWindowStyle::FadeIn(&popup, -5, 2);  // nothing to run: nothing changes
+    ExtWindowStyle::FadeOut(&popup, -5, 2);
     EXPECT_NEAR(popup.windowOpacity(), 5 / 255.0, 0.01);
     EXPECT_TRUE(reports.empty());
     ExtWindowStyle::SetStepInterval(0);

@@ -110,6 +110,20 @@ TEST_F(StationTest, LinuxIsCodeZeroUnlessTheKeyStoreDeclaresAnEmbeddedPanel) {
     EXPECT_EQ(mScrollBars::Get_tNCM_Size(), 340);
 }
 
+TEST_F(StationTest, MetricsRecordSizeByTheMajorVersion) {
+    const struct {
+        const char* what;
+        VersionInfo info;
+        int32_t size;
+    } rows[] = {{"Vista and later", nt(6, 0), 344}, {"XP", nt(5, 1), 340}, {"failed query", VersionInfo{}, 340}};
+    for (const auto& r : rows) {
+        OSVersion::SetVersionSource([&] { return r.info; });
+        mScrollBars::Reset();
+        EXPECT_EQ(mScrollBars::Get_tNCM_Size(), r.size) << r.what;
+    }
+    OSVersion::SetVersionSource({});
+}
+
 TEST_F(StationTest, ScrollBarsKeepTheFirstSizesAcrossACrash) {
     mScrollBars::NonClientMetrics system;
     system.iScrollWidth = system.iScrollHeight = 17;
