@@ -2,6 +2,7 @@
 
 #include "devices/AskPath.h"
 #include "devices/BusLibrary.h"
+#include "devices/BusMode.h"
 #include "devices/Model.h"
 #include "devices/ModelHooks.h"
 #include "devices/ModelNumbers.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,18 @@ void appendProgress(const QString& text) {
     ModelHooks::Display& d = ModelHooks::display();
     if (d.SplashVisible())
         d.SetSplashAction(d.SplashAction() + text);
+}
+
+// Button 1 of a question searches again, button 3 ends the program; true
+// when the answer was one of them.
+bool searchAgainOrEnd(int16_t answer, Outcome& outcome) {
+    if (answer == 1)
+        outcome = Outcome::Restart;
+    else if (answer == 3)
+        outcome = Outcome::End;
+    else
+        return false;
+    return true;
 }
 
 int16_t question(const QString& text, const QString& b1, const QString& b2, const QString& b3) {
@@ -86,7 +101,10 @@ bool Identification::chain(int a, bool& complete) {
     clsKVZ_Device* dev = nullptr;
     if (!ep_.Step(10, [&] { dev = &Devices(a); }))
         return false;
+    // Each piece returns false when its request came back "?".
     auto dtp = [&]() -> bool {
+        if (dev->Master != 0)
+            return true;
         const QString r = ask(a, QStringLiteral("?DTP="));
         if (r == QStringLiteral("?"))
             return false;
@@ -96,119 +114,89 @@ bool Identification::chain(int a, bool& complete) {
         Bus().KVZ485_Set_Master(static_cast<uint8_t>(a), static_cast<uint8_t>(master_));
         return true;
     };
-    auto unt = [&]() -> bool {
-        const QString r = ask(a, QStringLiteral("?UNT="));
+    // A request answered with a number; false when it came back "?".
+    auto number = [&](const char* command, const std::function<void(int16_t)>& take) -> bool {
+        const QString r = ask(a, QLatin1String(command));
         if (r == QStringLiteral("?"))
             return false;
-        dev->SetTemperaturEinheit(static_cast<int16_t>(Functions::AnswerNumber(r) + 1));
+        take(Functions::AnswerNumber(r));
         return true;
     };
-    auto az = [&]() -> bool {
-        const QString r = ask(a, QStringLiteral("?AZ#="));
-        if (r == QStringLiteral("?"))
-            return false;
-        dev->AZ = Functions::AnswerNumber(r);
+    auto unt = [&] {
+        return dev->TemperaturEinheit() != 0 ||
+               number("?UNT=", [&](int16_t v) { dev->SetTemperaturEinheit(static_cast<int16_t>(v + 1)); });
+    };
+    auto az = [&] { return number("?AZ#=", [&](int16_t v) { dev->AZ = v; }); };
+    auto prv = [&] { return dev->Protokollversion != 0 || number("?PRV=", [&](int16_t v) { dev->Protokollversion = v; }); };
+    auto typ = [&]() -> bool {
+        if (dev->Typ != 0)
+            return true;
+        const QString model = Functions::Trim(ask(a, QStringLiteral("?TYP=")), QStringLiteral(" ")).toUpper();
+        if (model == QStringLiteral("KVZ_SIMU"))
+            dev->Typ = 1;
+        else if (model == QStringLiteral("KVZ"))
+            dev->Typ = 2;
+        else if (model == QStringLiteral("KVZ III"))
+            dev->Typ = 3;
+        else if (model == QStringLiteral("KVZ R")) {
+            dev->Typ = 3;
+            dev->subtyp = 128;
+        }
+        // An unknown model leaves Typ 0 and the chain goes on.
+        return true;
+    };
+    // A master of model 3 is probed for hexadecimal frames first.
+    auto masterAz = [&]() -> bool {
+        if (dev->AZ != 0)
+            return true;
+        const QString probe = Functions::Old_Ask(QStringLiteral("g") +
+                                                 QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0')).toUpper() +
+                                                 QStringLiteral("?AZ#="));
+        appendProgress(QStringLiteral(" ."));
+        last_ = probe;
+        if (probe != QStringLiteral("?")) {
+            dev->SetSupportsHexMode(1);
+            Bus().KVZ485_SetSupportstate_HEX(static_cast<uint8_t>(a), 1);
+            dev->AZ = Functions::AnswerNumber(probe);
+        }
+        return dev->SupportsHexMode() == 1 || az();
+    };
+    auto azIfEmpty = [&]() -> bool { return dev->AZ != 0 || az(); };
+    // A slave of model 3 takes its master's type number, frame form and unit.
+    auto slave = [&]() -> bool {
+        clsKVZ_Device& m = Devices(dev->Master);
+        dev->AZ = m.AZ;
+        dev->SetSupportsHexMode(m.SupportsHexMode());
+        dev->SetTemperaturEinheit(m.TemperaturEinheit());
         return true;
     };
 
-    bool ok = true;
-    if (!ep_.Step(11, [&] {
-            if (dev->Protokollversion == 0) {
-                const QString r = ask(a, QStringLiteral("?PRV="));
-                if (r == QStringLiteral("?")) {
-                    ok = false;
-                    return;
-                }
-                dev->Protokollversion = Functions::AnswerNumber(r);
-            }
-        }))
-        return false;
-    if (!ok)
-        return true;
-    if (!ep_.Step(12, [&] {
-            if (dev->Typ != 0)
-                return;
-            const QString model = Functions::Trim(ask(a, QStringLiteral("?TYP=")), QStringLiteral(" ")).toUpper();
-            if (model == QStringLiteral("KVZ_SIMU"))
-                dev->Typ = 1;
-            else if (model == QStringLiteral("KVZ"))
-                dev->Typ = 2;
-            else if (model == QStringLiteral("KVZ III"))
-                dev->Typ = 3;
-            else if (model == QStringLiteral("KVZ R")) {
-                dev->Typ = 3;
-                dev->subtyp = 128;
-            }
-        }))
-        return false;
-    if (dev->Typ == 3) {
-        if (!ep_.Step(13, [&] {
-                if (dev->Master == 0)
-                    ok = dtp();
-            }))
-            return false;
-        if (!ok)
-            return true;
-        if (dev->Master == a) {
-            if (!ep_.Step(14, [&] {
-                    if (dev->AZ != 0)
-                        return;
-                    const QString probe = Functions::Old_Ask(
-                        QStringLiteral("g") + QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0')).toUpper() +
-                        QStringLiteral("?AZ#="));
-                    appendProgress(QStringLiteral(" ."));
-                    last_ = probe;
-                    if (probe != QStringLiteral("?")) {
-                        dev->SetSupportsHexMode(1);
-                        Bus().KVZ485_SetSupportstate_HEX(static_cast<uint8_t>(a), 1);
-                        dev->AZ = Functions::AnswerNumber(probe);
-                    }
-                    if (dev->SupportsHexMode() != 1)
-                        ok = az();
-                }))
-                return false;
-            if (!ok)
-                return true;
-            if (!ep_.Step(15, [&] {
-                    if (dev->TemperaturEinheit() == 0)
-                        ok = unt();
-                }))
-                return false;
-            if (!ok)
-                return true;
-        } else {
-            if (!ep_.Step(16, [&] {
-                    clsKVZ_Device& m = Devices(dev->Master);
-                    dev->AZ = m.AZ;
-                    dev->SetSupportsHexMode(m.SupportsHexMode());
-                    dev->SetTemperaturEinheit(m.TemperaturEinheit());
-                }))
-                return false;
+    enum class Result { Answered, Incomplete, Left };
+    using Piece = std::pair<int32_t, std::function<bool()>>;
+    auto run = [&](std::initializer_list<Piece> pieces) -> Result {
+        for (const Piece& piece : pieces) {
+            bool answered = true;
+            if (!ep_.Step(piece.first, [&] { answered = piece.second(); }))
+                return Result::Left;
+            if (!answered)
+                return Result::Incomplete;
         }
-    } else {
-        if (!ep_.Step(17, [&] {
-                if (dev->AZ == 0)
-                    ok = az();
-            }))
-            return false;
-        if (!ok)
-            return true;
-        if (!ep_.Step(18, [&] {
-                if (dev->Master == 0)
-                    ok = dtp();
-            }))
-            return false;
-        if (!ok)
-            return true;
-        if (!ep_.Step(19, [&] {
-                if (dev->TemperaturEinheit() == 0)
-                    ok = unt();
-            }))
-            return false;
-        if (!ok)
-            return true;
+        return Result::Answered;
+    };
+
+    Result result = run({{11, prv}, {12, typ}});
+    if (result == Result::Answered) {
+        if (dev->Typ == 3) {
+            result = run({{13, dtp}});
+            if (result == Result::Answered)
+                result = dev->Master == a ? run({{14, masterAz}, {15, unt}}) : run({{16, slave}});
+        } else {
+            result = run({{17, azIfEmpty}, {18, dtp}, {19, unt}});
+        }
     }
-    complete = last_ != QStringLiteral("?");
+    if (result == Result::Left)
+        return false;
+    complete = result == Result::Answered && last_ != QStringLiteral("?");
     return true;
 }
 
@@ -321,16 +309,8 @@ bool Identification::units(Outcome& outcome) {
                         answer = question(LNG_Main::GetText(1119), LNG_Main::GetText(1120), QString(), LNG_Main::GetText(1121));
                 }))
                 return false;
-            if (!differs)
-                continue;
-            if (answer == 1) {
-                outcome = Outcome::Restart;
+            if (differs && searchAgainOrEnd(answer, outcome))
                 return true;
-            }
-            if (answer == 3) {
-                outcome = Outcome::End;
-                return true;
-            }
         }
         return true;
     }
@@ -347,6 +327,9 @@ bool Identification::units(Outcome& outcome) {
 bool Identification::zoneCheck(Outcome& outcome) {
     outcome = Outcome::Go;
     bool confirmed = false;
+    // Without a tool there is no stored assignment, and an empty file name
+    // would be the station's kvz.ini.
+    const bool toolKnown = !ToolSettingsIni.isEmpty();
     if (!ep_.Step(24, [] { progress(LNG_Main::GetText(1126)); }))
         return false;
     for (int n = 1; n <= KvzModel::MaxZones; ++n) {
@@ -361,6 +344,8 @@ bool Identification::zoneCheck(Outcome& outcome) {
                     zone.GerZon = 0;
                     zone.Init(static_cast<int16_t>(n), 0, 0);
                 }
+                if (!toolKnown)
+                    return;
                 adr = Functions::AnswerNumber(IniFile::GetIni(section, QStringLiteral("485ADR"), QString(), ToolSettingsIni));
                 zon = Functions::AnswerNumber(IniFile::GetIni(section, QStringLiteral("485ZON"), QString(), ToolSettingsIni));
                 differs = adr != zone.GerAdr || zon != zone.GerZon;
@@ -370,14 +355,8 @@ bool Identification::zoneCheck(Outcome& outcome) {
             }))
             return false;
         if (differs && !confirmed) {
-            if (answer == 1) {
-                outcome = Outcome::Restart;
+            if (searchAgainOrEnd(answer, outcome))
                 return true;
-            }
-            if (answer == 3) {
-                outcome = Outcome::End;
-                return true;
-            }
             if (answer == 2) {
                 confirmed = true;
                 progress(LNG_Main::GetText(1130));
@@ -450,7 +429,7 @@ bool Identification::Run() {
             return false;
         case Outcome::Offline:
             // Straight to the end: the demonstration set keeps its own unit text.
-            Functions::SetOnlineBetrieb(false);
+            Functions::Inner::SetOnlineBetrieb(false);
             return true;
         case Outcome::Go:
             break;
@@ -481,6 +460,12 @@ int16_t DeviceLimit() {
 }
 
 void IdentifyKVZ() {
+    BusMode::Guard guard;
+    if (guard.Entered())
+        Inner::IdentifyKVZ();
+}
+
+void Inner::IdentifyKVZ() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("IdentifyKVZ"));
     Identification run(ep);
     if (!run.Run())

@@ -1,6 +1,7 @@
 #include "devices/OnlineMode.h"
 
 #include "devices/BusLibrary.h"
+#include "devices/BusMode.h"
 #include "devices/Identify.h"
 #include "devices/Model.h"
 #include "devices/ModelHooks.h"
@@ -37,13 +38,19 @@ QString three(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'
 namespace Functions {
 
 void SetOnlineBetrieb(bool online) {
+    BusMode::Guard guard;
+    if (guard.Entered())
+        Inner::SetOnlineBetrieb(online);
+}
+
+void Inner::SetOnlineBetrieb(bool online) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("SetOnlineBetrieb"));
     if (!ep.Step(1, [&] { IsOnline = online ? 255 : 0; }))
         return;
     if (!ep.Step(2, [&] { Messages().Post(MsgOnlineMode, online ? -1 : 0, 0); }))
         return;
     if (online) {
-        ep.Step(3, [] { IdentifyKVZ(); });
+        ep.Step(3, [] { Inner::IdentifyKVZ(); });
         return;
     }
     if (!ep.Step(4, [] { Bus().KVZ485_FileLogging(0); }))
@@ -112,6 +119,9 @@ void SetOnlineBetrieb(bool online) {
 }
 
 void LearnKVZ(QWidget* owner) {
+    BusMode::Guard guard;
+    if (!guard.Entered())
+        return;
     ErrPtnr::Proc ep(kModule, QStringLiteral("LearnKVZ"));
     if (!ep.Step(1, [] { Stop_Tool(false); }))
         return;
@@ -124,7 +134,7 @@ void LearnKVZ(QWidget* owner) {
         return;
     if (!ep.Step(3, [] { SetActiveToolDirectorys(); }))
         return;
-    if (!ep.Step(4, [] { SetOnlineBetrieb(true); }))
+    if (!ep.Step(4, [] { Inner::SetOnlineBetrieb(true); }))
         return;
     if (!ep.Step(5, [] {
             KvzModel::Get().GlobParamsReceived = false;

@@ -44,6 +44,15 @@ int16_t iniNumber16(const QString& section, const QString& key, const QString& d
     return ModelNumbers::ValInt16(IniFile::GetIni(section, key, def, QString(), true));
 }
 
+// The COM number as the byte the library takes: a number that does not fit
+// is an overflow, not some other port.
+uint8_t iniPort(const QString& section, const QString& def) {
+    const int16_t n = iniNumber16(section, QStringLiteral("COMPORT"), def);
+    if (n < 0 || n > 255)
+        ErrPtnr::Raise(ErrPtnr::ErrOverflow, QStringLiteral("Overflow: %1 COMPORT=%2").arg(section).arg(n));
+    return static_cast<uint8_t>(n);
+}
+
 uint32_t iniNumber32(const QString& section, const QString& key, const QString& def) {
     return static_cast<uint32_t>(ModelNumbers::ValInt32(IniFile::GetIni(section, key, def, QString(), true)));
 }
@@ -110,7 +119,7 @@ bool InitComPort(int32_t which) {
                     baud = 0;
                 } else {
                     StartSimulationModul(false);
-                    port = static_cast<uint8_t>(iniNumber16(serial, QStringLiteral("COMPORT"), QStringLiteral("1")));
+                    port = iniPort(serial, QStringLiteral("1"));
                     baud = iniNumber32(serial, QStringLiteral("BAUDRATE"), QStringLiteral("9600"));
                 }
             }))
@@ -141,7 +150,7 @@ bool InitComPort(int32_t which) {
         uint32_t baud = 0;
         int16_t timeout = 0, retry = 0, master = 0;
         if (!ep.Step(7, [&] {
-                port = static_cast<uint8_t>(iniNumber16(serial2, QStringLiteral("COMPORT"), QStringLiteral("7")));
+                port = iniPort(serial2, QStringLiteral("7"));
                 baud = iniNumber32(serial2, QStringLiteral("BAUDRATE"), QStringLiteral("19200"));
                 timeout = iniNumber16(serial2, QStringLiteral("TIMEOUT"), QStringLiteral("200"));
                 retry = iniNumber16(serial2, QStringLiteral("RETRY"), QStringLiteral("2"));
@@ -165,7 +174,7 @@ QList<QPair<int, QString>> PortMapEntries() {
     QFile f(PortMapFile());
     if (!f.open(QIODevice::ReadOnly))
         return out;
-    static const QRegularExpression comKey(QStringLiteral("^COM(\\d{1,3})$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comKey(QStringLiteral("^COM([1-9]\\d{0,2})$"), QRegularExpression::CaseInsensitiveOption);
     bool inPorts = false;
     while (!f.atEnd()) {
         const QString line = QString::fromLocal8Bit(f.readLine()).trimmed();
@@ -185,7 +194,8 @@ QList<QPair<int, QString>> PortMapEntries() {
         const int n = m.captured(1).toInt();
         if (n < 1 || n > 255)
             continue;
-        // The library takes the first entry of a key.
+        // The library looks the number up as "COM<n>" without leading
+        // zeros and takes the first entry of a key.
         if (std::none_of(out.begin(), out.end(), [n](const auto& e) { return e.first == n; }))
             out.append({n, line.mid(eq + 1).trimmed()});
     }

@@ -93,11 +93,23 @@ QString ToolFolderFor(const QString& toolsFolder, const QString& name) {
 
 uint8_t ParseGroupNumber(const QString& text) {
     bool ok = false;
-    const QString t = text.trimmed();
-    const int v = t.toInt(&ok);
-    if (!ok || v < 0 || v > 255)
+    // A byte as the settings always converted it: rounded, a tie to even.
+    const double v = ModelNumbers::RoundHalfEven(text.trimmed().toDouble(&ok));
+    if (!ok || !(v >= 0 && v <= 255))
         return 0;
     return static_cast<uint8_t>(v);
+}
+
+QString ToolPagePath(const QString& toolDir, const QString& page) {
+    if (page.isEmpty() || toolDir.isEmpty())
+        return {};
+    QString relative = page;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = toolDir + relative;
+    // A page is shown from the tool's own folder only.
+    if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(toolDir) + QLatin1Char('/')))
+        return {};
+    return path;
 }
 
 void ResetActiveTool() {
@@ -164,8 +176,10 @@ void LoadActiveTool() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("LoadActiveTool"));
     const QString allGroups = QStringLiteral("ALLGROUPS");
     int16_t startTemp = 0, boostTime = 0, nameMode = 0;
+    // Without a tool (its folders could not be set) everything takes its
+    // default: an empty file name would be the station's kvz.ini.
     auto ini = [&](const QString& section, const QString& key, const QString& def) {
-        return IniFile::GetIni(section, key, def, ToolSettingsIni, true);
+        return ToolSettingsIni.isEmpty() ? def.trimmed() : IniFile::GetIni(section, key, def, ToolSettingsIni, true);
     };
 
     if (!ep.Step(1, [&] { setSplash(StringFunctions::Sprintf(LNG_Main::GetText(1105), ActiveToolName)); }))
@@ -181,8 +195,7 @@ void LoadActiveTool() {
         return;
     if (!ep.Step(3, [&] {
             if (Dateisystem::DirExists(ActiveToolDir + LNG_Main::GetText(1136))) {
-                const QString page = ini(QStringLiteral("HTML"), QStringLiteral("2PAGE"), QString());
-                HtmlPages(2) = page.isEmpty() ? page : ActiveToolDir + page;
+                HtmlPages(2) = ToolPagePath(ActiveToolDir, ini(QStringLiteral("HTML"), QStringLiteral("2PAGE"), QString()));
             } else {
                 HtmlPages(2) = QString();
             }

@@ -41,6 +41,10 @@ QString ToolFolderFor(const QString& toolsFolder, const QString& name);
 // A GROUP value of SETTINGS.INI: a number 0 to 255, anything else group 0.
 uint8_t ParseGroupNumber(const QString& text);
 
+// The tool page of SETTINGS.INI [HTML] 2PAGE below the tool folder; empty
+// for no page and for a page outside the folder.
+QString ToolPagePath(const QString& toolDir, const QString& page);
+
 // Back to "no tool set" (tests).
 void ResetActiveTool();
 

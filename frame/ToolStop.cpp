@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -87,8 +88,13 @@ void Stop_Tool(bool unloadWindows) {
                 QWidget* mainWidget = form ? form->Form() : nullptr;
                 frmMeldung::Unload();
                 if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                    for (QWidget* w : QApplication::topLevelWidgets()) {
-                        if (w == mainWidget || w->objectName() == QStringLiteral("frmSplash"))
+                    // A window's close may take others with it: each is
+                    // looked at only while it still exists.
+                    QList<QPointer<QWidget>> windows;
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        windows << w;
+                    for (const QPointer<QWidget>& w : windows) {
+                        if (!w || w == mainWidget || w->objectName() == QStringLiteral("frmSplash"))
                             continue;
                         if (w->isVisible())
                             w->close();
@@ -142,6 +148,8 @@ bool DoUpdate() {
 QStringList DistributionToolFolders(bool allTools) {
     QStringList folders;
     if (allTools) {
+        // The old panel's second tools folder on drive D: has no counterpart
+        // here: the tools of the work directory are all.
         Dateisystem::AllFiles(WorkDir() + QStringLiteral("/TOOLS/*."), &folders, true);
     } else if (!ActiveToolDir.isEmpty()) {
         folders << ActiveToolDir;

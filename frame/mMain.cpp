@@ -110,6 +110,17 @@ bool Main() {
     ErrPtnr::SetProgramEnd([] { ProgrammEnde(); });
     InstallSignalHandlers();
     ProgrammStart();
+    if (!main_form() && !g_ending) {
+        // A start left without a main window ends, as the program always
+        // did, when its last window goes: the splash, or at once.
+        if (isWidgetApp() && frmSplash::IsLoaded())
+            QObject::connect(&frmSplash::Get(), &QObject::destroyed, [] {
+                if (!main_form() && !g_ending)
+                    ProgrammEnde();
+            });
+        else
+            ProgrammEnde();
+    }
     return true;
 }
 

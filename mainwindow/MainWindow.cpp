@@ -95,6 +95,8 @@ void MainWindow::CheckActiveToolRecipe() {}
 void MainWindow::LoadBild(const QString&) {}
 void MainWindow::SearchToolProtocollFiles() {
     protocols_.clear();
+    if (LogFilesDir.isEmpty())
+        return;
     for (QString name : Dateisystem::AllFiles(LogFilesDir + QStringLiteral("*.log"))) {
         name.chop(4);
         protocols_ << name;

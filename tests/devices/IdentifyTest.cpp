@@ -314,6 +314,45 @@ TEST_F(IdentifyTest, OfflineIdentificationOnlyStopsTheScan) {
     EXPECT_TRUE(bus.requests.empty());
 }
 
+TEST_F(IdentifyTest, ModeSwitchFromQueuedInputWaitsForTheRunningOne) {
+    // Between two controllers queued input runs; a switch, identification or
+    // relearn started there must not rebuild the tables under this one.
+    Simulate("[DEVICE_01]\nMaster=1\nZones=4\n[DEVICE_02]\nMaster=2\nZones=4\n");
+    int nested = 0;
+    QTimer::singleShot(0, [&] {
+        ++nested;
+        Functions::SetOnlineBetrieb(false);
+        Functions::IdentifyKVZ();
+        Functions::LearnKVZ(nullptr);
+    });
+    IsOnline = 255;
+    Functions::IdentifyKVZ();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(IsOnline, 255);
+    EXPECT_EQ(DevicesTable().UBound(), 2);
+    EXPECT_EQ(ZoneCount, 8);
+    EXPECT_EQ(Count("G01?KAN="), 1);
+    EXPECT_FALSE(bus.Has("ResComStatus"));
+    EXPECT_EQ(bus.calls.back(), "EnableCyclicScan(1)");
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
+    // Afterwards each is free again.
+    Functions::SetOnlineBetrieb(false);
+    EXPECT_EQ(IsOnline, 0);
+    EXPECT_EQ(ZoneCount, 270);
+}
+
+TEST_F(IdentifyTest, WithoutAToolTheAssignmentLandsNowhere) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=3\n");
+    ToolSettingsIni.clear();
+    Identify();
+    EXPECT_EQ(ZoneCount, 3);
+    EXPECT_FALSE(answers.Asked(1144));
+    const QByteArray kvz = ReadAll(dirs.work + "/kvz.ini");
+    EXPECT_FALSE(kvz.contains("ZONE_")) << kvz.toStdString();
+    EXPECT_FALSE(kvz.contains("485ADR")) << kvz.toStdString();
+    EXPECT_EQ(bus.calls.back(), "EnableCyclicScan(1)");
+}
+
 TEST_F(IdentifyTest, LearnWhileOfflineGoesOnline) {
     Simulate("[DEVICE_01]\nMaster=1\nZones=3\n");
     MainWindow form;

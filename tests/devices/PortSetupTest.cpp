@@ -79,6 +79,20 @@ TEST_F(PortSetupTest, SlavePortAndUnknownPorts) {
     EXPECT_EQ(bus.calls, std::vector<QString>{"SetSlavePortEx(7,0,19200,200,2,1)"});
     EXPECT_EQ(Ini(kvz(), "SERIAL_2", "COMPORT"), "7");
     EXPECT_EQ(Ini(kvz(), "SERIAL_2", "MASTERADR"), "1");
+
+    // A port number that is no byte opens no other port: an overflow, and
+    // leaving it fails the set-up.
+    ASSERT_TRUE(WriteAll(kvz(), "[SERIAL]\r\nCOMPORT=263\r\n[SERIAL_2]\r\nCOMPORT=-1\r\n"));
+    IniFile::ClearCache();
+    for (int which : {0, 1}) {
+        bus.calls.clear();
+        answers.reports.clear();
+        EXPECT_FALSE(Comport::InitComPort(which)) << which;
+        EXPECT_TRUE(bus.calls.empty()) << which;
+        ASSERT_EQ(answers.reports.size(), 1u) << which;
+        EXPECT_EQ(answers.reports[0].number, 6);
+        EXPECT_EQ(answers.reports[0].procedure, "InitComPort");
+    }
 }
 
 TEST_F(PortSetupTest, SimulatorTypeStartsTheSimulatorAndEndsIt) {
@@ -161,7 +175,9 @@ TEST_F(PortSetupTest, PortListsComeFromThePortMapAndTheSystem) {
     char name[128] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
     const QString map = dirs.work + "/ports.ini";
-    ASSERT_TRUE(WriteAll(map, QByteArray("[PORTS]\r\nCOM12=") + name + "\r\nCOM3=/dev/kvz-no-such-port\r\n"));
+    ASSERT_TRUE(WriteAll(map, QByteArray("[PORTS]\r\nCOM12=") + name + "\r\nCOM3=/dev/kvz-no-such-port\r\n"
+                                           // The library never looks this one up: not listed as COM5.
+                                           "COM05=" + name + "\r\n"));
     qputenv("KVZ485_PORTMAP", QFile::encodeName(map));
 
     EXPECT_EQ(Comport::GetSetupRegSetting("ttyUSB0", "product"), "FT232R USB UART");

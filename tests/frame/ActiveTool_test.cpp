@@ -15,6 +15,7 @@
 #include "platform/KeyStore.h"
 #include "platform/OSVersion.h"
 
+#include <QPointer>
 #include <QTimer>
 
 using namespace station;
@@ -134,6 +135,14 @@ TEST_F(ToolTest, ToolNameThatLeavesTheToolsFolderIsRefused) {
         EXPECT_TRUE(ActiveToolDir.isEmpty()) << name;
         EXPECT_FALSE(QFileInfo(dirs.work + "/outside").exists());
         EXPECT_TRUE(bus.calls.empty());
+        // Loading the tool that could not be set takes the defaults and
+        // writes none of the tool's keys into the station's settings.
+        Functions::LoadActiveTool();
+        const QByteArray station = ReadAll(kvz());
+        for (const char* section : {"ALLGROUPS", "GROUP_", "ZONE_", "HTML"})
+            EXPECT_FALSE(station.contains(section)) << name << " " << section;
+        EXPECT_EQ(GroupInfos(1).name, "Gruppe 1") << name;
+        EXPECT_EQ(GroupInfos(4).DiagTime, 10) << name;
     }
     EXPECT_EQ(Functions::ToolFolderFor("/t/TOOLS/", "Mould 7"), "/t/TOOLS/Mould 7/");
     EXPECT_EQ(Functions::ToolFolderFor("/t/TOOLS/", "../x"), "");
@@ -179,15 +188,16 @@ TEST_F(ToolTest, NewToolFileReceivesEveryKeyForTheIdentifiedZones) {
 }
 
 TEST_F(ToolTest, StoredGroupsAndNamesAreTakenWithTheirRules) {
-    ZoneCount = 6;
-    for (int z = 1; z <= 6; ++z)
+    ZoneCount = 8;
+    for (int z = 1; z <= 8; ++z)
         Zones(z).Init(int16_t(z), 1, int16_t(z));
     ASSERT_TRUE(WriteAll(settings(),
                          "[ALLGROUPS]\r\nUSERZONENAMES=1\r\n"
                          "[GROUP_003]\r\nUSE=False\r\n[GROUP_004]\r\nDIAGTIME=5\r\nCOLOR=abc\r\n"
                          "[ZONE_001]\r\nNAME=Anguss\r\nGROUP=2\r\n"
                          "[ZONE_002]\r\nGROUP=3\r\n[ZONE_003]\r\nGROUP=9\r\n"
-                         "[ZONE_004]\r\nGROUP=300\r\n[ZONE_005]\r\nGROUP=abc\r\n[ZONE_006]\r\nGROUP=-1\r\n"));
+                         "[ZONE_004]\r\nGROUP=300\r\n[ZONE_005]\r\nGROUP=abc\r\n[ZONE_006]\r\nGROUP=-1\r\n"
+                         "[ZONE_007]\r\nGROUP=1.6\r\n[ZONE_008]\r\nGROUP=4.5\r\n"));
     answers.errorAnswer = ErrPtnr::Continue;
     GroupInfos(4).Farbe = 4242;
     Functions::SetActiveToolDirectorys();
@@ -199,6 +209,9 @@ TEST_F(ToolTest, StoredGroupsAndNamesAreTakenWithTheirRules) {
     EXPECT_EQ(Ini(settings(), "ZONE_002", "GROUP"), "3");
     for (int z : {3, 4, 5, 6})
         EXPECT_EQ(Zones(z).GRUPPE(), 0) << z;
+    // A fraction is rounded as a byte always was, a tie to the even one.
+    EXPECT_EQ(Zones(7).GRUPPE(), 2);
+    EXPECT_EQ(Zones(8).GRUPPE(), 4);
     EXPECT_EQ(GroupInfos(4).DiagTime, 10);
     EXPECT_EQ(Ini(settings(), "GROUP_004", "DIAGTIME"), "5");
     // A colour that is no number is reported; going on keeps the old one.
@@ -220,10 +233,25 @@ TEST_F(ToolTest, GeneratedNamesLeaveTheFileAlone) {
 
 TEST_F(ToolTest, ToolPageNeedsTheMaintenanceFolderOfTheLanguage) {
     ASSERT_TRUE(QDir().mkpath(tool() + "Wartung"));
-    ASSERT_TRUE(WriteAll(settings(), "[HTML]\r\n2PAGE=Wartung/index.htm\r\n"));
     Functions::SetActiveToolDirectorys();
-    Functions::LoadActiveTool();
-    EXPECT_EQ(HtmlPages(2), tool() + "Wartung/index.htm");
+    struct Case {
+        const char* stored;
+        QString page;
+    } cases[] = {
+        {"Wartung/index.htm", tool() + "Wartung/index.htm"},
+        {"Wartung\\index.htm", tool() + "Wartung/index.htm"},  // as written on the panel
+        {"", ""},
+        {"../../secret.htm", ""},  // never a file outside the tool
+        {"Wartung/../../B/x.htm", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteAll(settings(), QByteArray("[HTML]\r\n2PAGE=") + c.stored + "\r\n"));
+        IniFile::ClearCache();
+        Functions::LoadActiveTool();
+        EXPECT_EQ(HtmlPages(2), c.page) << c.stored;
+    }
+    ASSERT_TRUE(WriteAll(settings(), "[HTML]\r\n2PAGE=Wartung/index.htm\r\n"));
+    IniFile::ClearCache();
     LNG_Main::SetLngId(2);
     Functions::LoadActiveTool();
     EXPECT_EQ(HtmlPages(2), "");
@@ -259,10 +287,30 @@ TEST_F(ToolTest, StopToolStopsScanLogAndHints) {
     EXPECT_FALSE(frmSplash::IsLoaded());
 
     // At the end every other window goes; the splash stays with its text.
+    // Two windows that each take the other with them when they close.
+    class Pair : public QWidget {
+    public:
+        QPointer<QWidget> partner;
+    protected:
+        void closeEvent(QCloseEvent* e) override {
+            delete partner.data();
+            QWidget::closeEvent(e);
+        }
+    };
     QWidget other;
     other.show();
+    auto* first = new Pair;
+    auto* second = new Pair;
+    first->partner = second;
+    second->partner = first;
+    first->show();
+    second->show();
+    QPointer<QWidget> a = first, b = second;
     Functions::Stop_Tool(true);
     EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(!a || !b);
+    delete a.data();
+    delete b.data();
     ASSERT_TRUE(frmSplash::IsLoaded());
     EXPECT_EQ(frmSplash::Get().Action(), "Beende Programm...");
     frmSplash::Unload();

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 
 #include <csignal>
+#include <stdexcept>
 
 using namespace station;
 
@@ -199,6 +200,29 @@ TEST_F(MainPieces, ButtonTextsFollowTheLanguage) {
     EXPECT_EQ(TextYes, "Yes");
     EXPECT_EQ(TextRepeat, "Repeat");
     LNG_Main::SetLngId(1);
+}
+
+TEST_F(MainPieces, StartLeftWithoutAMainWindowEndsWithTheSplash) {
+    // The operator leaves a failed start step: no main window comes, and
+    // the process must not stay behind once its last window has gone.
+    ASSERT_TRUE(WriteAll(dirs.program + "/workdir.ini", ("[Options]\r\nWorkDirPath=" + dirs.work + "\r\n").toUtf8()));
+    mMain::SetProgramFolder(dirs.program);
+    mMain::SetTrace([](const QString& step) {
+        if (step == "SetScrollBarWidth")
+            throw std::runtime_error("scroll bars refused");
+    });
+    answers.errorAnswer = ErrPtnr::Leave;
+    ASSERT_TRUE(mMain::Main());
+    ASSERT_EQ(answers.reports.size(), 1u) << answers.ReportsText();
+    EXPECT_EQ(answers.reports[0].procedure, "ProgrammStart");
+    EXPECT_EQ(main_form(), nullptr);
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(frmSplash::IsLoaded());
+    frmSplash::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    mMain::SetTrace({});
+    mMain::SetProgramFolder(QString());
 }
 
 TEST_F(MainPieces, MissingBusLibraryEndsTheStartWithAMessage) {
