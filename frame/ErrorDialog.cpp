@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
+#include "frame/WrapButton.h"
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -28,26 +30,6 @@ constexpr int kCommentHeight = 975;
 constexpr int kFehlerHeight = 1695;
 constexpr int kProgInfoHeight = 615;
 constexpr int kContinueHeight = 855;
-
-// The answer buttons' captions are longer than one line of their width and
-// wrap, as the station's buttons always did.
-class WrapButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter p(this);
-        QStyleOptionButton opt;
-        initStyleOption(&opt);
-        opt.text.clear();
-        p.drawControl(QStyle::CE_PushButton, opt);
-        const QRect r = rect().adjusted(4, 2, -4, -2);
-        p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, text());
-    }
-};
 
 QFont DialogFont(bool italic = false)
 {

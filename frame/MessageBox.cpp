@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+
+#include "frame/WrapButton.h"
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
@@ -250,7 +252,7 @@ QPushButton* frmHint::EnsureButton(int index)
 {
     while (int(cmdButton_.size()) <= index) {
         const int i = int(cmdButton_.size());
-        auto* b = new QPushButton(this);
+        auto* b = new WrapButton(this);
         b->setFont(TextFont());
         b->setAutoDefault(false);
         b->resize(Px(kButtonWidth), Px(kButtonHeight));
