@@ -46,7 +46,7 @@ bool MakePrivate(const QString& path, const QByteArray& initial)
     if (errno != EEXIST)
         return false;
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if ((st.st_mode & 07777) == 0600)
         return true;
@@ -84,15 +84,24 @@ void WriteEntry(const QString& file, const QString& section, const QString& key,
 
 void DeleteEntry(const QString& file, const QString& section, const QString& key)
 {
-    bool found = false;
-    ReadEntry(file, section, key, &found);
     // A name may stand there more than once in different cases: none may
     // come back at the next start.
-    for (int guard = 0; found && guard < 1000; ++guard) {
+    const auto count = [&] {
+        int n = 0;
+        for (const QString& e : IniFile::GetIniSectionList(section, file))
+            if (e.left(e.indexOf(QLatin1Char('='))).compare(key, Qt::CaseInsensitive) == 0)
+                ++n;
+        return n;
+    };
+    int left = count();
+    while (left > 0) {
         IniFile::DelIni(file, section, key);
-        ReadEntry(file, section, key, &found);
+        const int now = count();
+        if (now >= left)
+            break;  // the file refused the change: told below, not tried again and again
+        left = now;
     }
-    if (found)
+    if (left > 0)
         ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, QStringLiteral("Cannot delete [%1] %2 in %3")
                                                  .arg(section, key, IniFile::ResolveFile(file)));
 }

@@ -14,7 +14,8 @@ QString AccountFile();  // <work directory>/usracc.vrf
 QString SiteFile();     // <program directory>/users.ini
 
 // Creates the file with mode 0600 and the given first content when it is
-// missing; sets mode 0600 on an existing one. False when it cannot.
+// missing; sets mode 0600 on an existing one. False when it cannot, or when
+// something other than a file stands there.
 bool MakePrivate(const QString& path, const QByteArray& initial = QByteArray());
 
 // The value of the first entry of the section whose key matches without

@@ -3,51 +3,30 @@
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/modHinweis.h"
-#include "users/TextEntry.h"
 #include "users/UserAccount.h"
+#include "users/UsersTexts.h"
 
-namespace {
-
-const QString kModule = QStringLiteral("frmEditUserPW");
-QString cancelText() { return TextCancel.isEmpty() ? LNG_Main::GetText(1731) : TextCancel; }
-
-}  // namespace
+EditUserPWModel::EditUserPWModel() : CredentialFields(QStringLiteral("frmEditUserPW"), {888, {885, 886}}) {}
 
 void EditUserPWModel::txtNewUserName_Change(const QString& text)
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("txtNewUserName_Change"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("txtNewUserName_Change"));
     ep.Step(1, [&] {
         userName_ = text;
         applyEnabled_ = !userName_.isEmpty();
     });
 }
 
-void EditUserPWModel::setPassword(int index, const QString& text) { passwords_[size_t(index & 1)] = text; }
-
 void EditUserPWModel::txtNewUserName_Click()
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("txtNewUserName_Click"));
     QString name;
-    bool confirmed = false;
-    if (!ep.Step(1, [&] { confirmed = UserAccount::Entry().Keyb(LNG_Main::GetText(888), QString(), name, false); }))
-        return;
-    if (confirmed)
+    if (askUserName(QStringLiteral("txtNewUserName_Click"), name))
         txtNewUserName_Change(name);
-}
-
-void EditUserPWModel::txtPassword_Click(int index)
-{
-    ErrPtnr::Proc ep(kModule, QStringLiteral("txtPassword_Click"));
-    ep.Step(1, [&] {
-        QString entry;
-        if (UserAccount::Entry().KeybPW(LNG_Main::GetText(index == 0 ? 885 : 886), entry))
-            passwords_[size_t(index & 1)] = entry;
-    });
 }
 
 EditUserPWModel::Outcome EditUserPWModel::cmdApply_Click()
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("cmdApply_Click"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("cmdApply_Click"));
     Outcome outcome = Outcome::Stay;
     if (passwords_[0] != passwords_[1]) {
         ep.Step(1, [&] { modHinweis::ShowMsg(LNG_Main::GetText(881), QStringLiteral("OK"), QString(), QString(), 1); });
@@ -67,7 +46,7 @@ EditUserPWModel::Outcome EditUserPWModel::cmdApply_Click()
         ep.Step(3, [&] { modHinweis::ShowMsg(LNG_Main::GetText(884), QStringLiteral("OK"), QString(), QString(), 4); });
         return Outcome::Close;
     case UserAccount::NoUserToChange:
-        ep.Step(4, [&] { answer = modHinweis::ShowMsg(LNG_Main::GetText(887), LNG_Main::GetText(882), QString(), cancelText(), 3); });
+        ep.Step(4, [&] { answer = modHinweis::ShowMsg(LNG_Main::GetText(887), LNG_Main::GetText(882), QString(), UsersTexts::Cancel(), 3); });
         return answer == 1 ? Outcome::Stay : Outcome::Close;
     case UserAccount::NotAuthorised:
         ep.Step(5, [&] { modHinweis::ShowMsg(LNG_Main::GetText(883), QStringLiteral("OK"), QString(), QString(), 3); });

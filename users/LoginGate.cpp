@@ -8,6 +8,7 @@
 #include "users/SiteSettings.h"
 #include "users/TextEntry.h"
 #include "users/UserAccount.h"
+#include "users/UsersTexts.h"
 
 #include <QLocale>
 
@@ -40,8 +41,6 @@ public:
     LoginInProgress(const LoginInProgress&) = delete;
     LoginInProgress& operator=(const LoginInProgress&) = delete;
 };
-
-QString cancelText() { return TextCancel.isEmpty() ? LNG_Main::GetText(1731) : TextCancel; }
 
 class LoginGate final : public AccessGate {
 public:
@@ -92,7 +91,7 @@ bool LoginGate::CheckLevel(int level)
         return false;
     while (!granted) {
         int16_t answer = 0;
-        if (!ep.Step(2, [&] { answer = modHinweis::ShowMsg(message, QString(), cancelText(), QStringLiteral("Login"), 5); }))
+        if (!ep.Step(2, [&] { answer = modHinweis::ShowMsg(message, QString(), UsersTexts::Cancel(), QStringLiteral("Login"), 5); }))
             return false;
         if (answer != 3)
             return false;

@@ -3,21 +3,12 @@
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/modHinweis.h"
-#include "users/TextEntry.h"
 #include "users/UserAccount.h"
 #include "users/UsersTexts.h"
 
-namespace {
-
-const QString kModule = QStringLiteral("frmNewUser");
-QString cancelText() { return TextCancel.isEmpty() ? LNG_Main::GetText(1731) : TextCancel; }
-QString repeatText() { return TextRepeat.isEmpty() ? LNG_Main::GetText(1732) : TextRepeat; }
-
-}  // namespace
-
-NewUserModel::NewUserModel()
+NewUserModel::NewUserModel() : CredentialFields(QStringLiteral("frmNewUser"), {988, {980, 979}})
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("Form_Load"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("Form_Load"));
     ep.Step(1, [&] {
         const auto& names = UserAccount::UserLevelNames();
         for (size_t i = 1; i <= 4; ++i) {
@@ -31,7 +22,7 @@ NewUserModel::NewUserModel()
 
 void NewUserModel::SetMaxAllowedUserLevel(int maxlvl)
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("SetMaxAllowedUserLevel"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("SetMaxAllowedUserLevel"));
     if (!ep.Step(1, [&] { maxlvl = qBound(0, maxlvl, 4); })) return;
     if (!ep.Step(2, [&] {
             if (maxlvl != 0)
@@ -48,7 +39,7 @@ void NewUserModel::SetMaxAllowedUserLevel(int maxlvl)
 
 void NewUserModel::SetEditMode(const QString& mode)
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("SetEditMode"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("SetEditMode"));
     ep.Step(1, [&] {
         editMode_ = mode;
         if (mode == QLatin1String("new")) {
@@ -66,7 +57,7 @@ void NewUserModel::SetEditMode(const QString& mode)
 
 void NewUserModel::optUserLvlName_Click(int index)
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("optUserLvlName_Click"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("optUserLvlName_Click"));
     ep.Step(1, [&] {
         if (index < 1 || index > 4 || !enabled_[size_t(index)])
             return;
@@ -79,39 +70,23 @@ void NewUserModel::optUserLvlName_Click(int index)
 
 void NewUserModel::txtUserName_Change(const QString& text)
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("txtUserName_Change"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("txtUserName_Change"));
     ep.Step(1, [&] {
         userName_ = text;
         updateApply();
     });
 }
 
-void NewUserModel::setPassword(int index, const QString& text) { passwords_[size_t(index & 1)] = text; }
-
 void NewUserModel::txtUserName_Click()
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("txtUserName_Click"));
     QString name;
-    bool confirmed = false;
-    if (!ep.Step(1, [&] { confirmed = UserAccount::Entry().Keyb(LNG_Main::GetText(988), QString(), name, false); }))
-        return;
-    if (confirmed)
+    if (askUserName(QStringLiteral("txtUserName_Click"), name))
         txtUserName_Change(name);
-}
-
-void NewUserModel::txtPassword_Click(int index)
-{
-    ErrPtnr::Proc ep(kModule, QStringLiteral("txtPassword_Click"));
-    ep.Step(1, [&] {
-        QString entry;
-        if (UserAccount::Entry().KeybPW(LNG_Main::GetText(index == 0 ? 980 : 979), entry))
-            passwords_[size_t(index & 1)] = entry;
-    });
 }
 
 NewUserModel::Outcome NewUserModel::cmdApply_Click()
 {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("cmdApply_Click"));
+    ErrPtnr::Proc ep(module(), QStringLiteral("cmdApply_Click"));
     Outcome outcome = Outcome::Stay;
     if (editMode_ == QLatin1String("new")) {
         if (passwords_[0] != passwords_[1]) {
@@ -137,7 +112,7 @@ NewUserModel::Outcome NewUserModel::cmdApply_Click()
             return Outcome::Close;
         }
         int16_t answer = 0;
-        ep.Step(6, [&] { answer = modHinweis::ShowMsg(LNG_Main::GetText(978), LNG_Main::GetText(982), QString(), cancelText(), 3); });
+        ep.Step(6, [&] { answer = modHinweis::ShowMsg(LNG_Main::GetText(978), LNG_Main::GetText(982), QString(), UsersTexts::Cancel(), 3); });
         return answer == 1 ? Outcome::Stay : Outcome::Close;
     }
     if (editMode_ == QLatin1String("delete")) {
@@ -158,7 +133,7 @@ NewUserModel::Outcome NewUserModel::cmdApply_Click()
         case UserAccount::NoUserToDelete:
             ep.Step(9, [&] {
                 answer = modHinweis::ShowMsg(LNG_Main::GetText(code == UserAccount::WrongPassword ? 983 : 984),
-                                             repeatText(), QString(), cancelText(), 3);
+                                             UsersTexts::Repeat(), QString(), UsersTexts::Cancel(), 3);
             });
             return answer == 1 ? Outcome::Stay : Outcome::Close;
         default:

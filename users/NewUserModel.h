@@ -1,14 +1,14 @@
 #pragma once
 
+#include "users/CredentialFields.h"
+
 #include <QString>
 
 #include <array>
 
 // The new and delete user dialog without its window (frmNewUser).
-class NewUserModel {
+class NewUserModel : public CredentialFields {
 public:
-    enum class Outcome { Stay, Close };
-
     NewUserModel();  // Form_Load
 
     void SetMaxAllowedUserLevel(int maxlvl);
@@ -16,16 +16,12 @@ public:
 
     void optUserLvlName_Click(int index);
     void txtUserName_Change(const QString& text);
-    void setPassword(int index, const QString& text);  // typed into a field
-    void txtUserName_Click();                           // on-screen keyboard
-    void txtPassword_Click(int index);
+    void txtUserName_Click();  // on-screen keyboard
     Outcome cmdApply_Click();
 
     const QString& EditMode() const { return editMode_; }
     int SelectedLevel() const { return selectedLevel_; }
     const QString& caption() const { return caption_; }
-    const QString& userName() const { return userName_; }
-    const QString& password(int index) const { return passwords_[size_t(index & 1)]; }
     bool levelChecked(int level) const { return checked_[size_t(level)]; }
     bool levelEnabled(int level) const { return enabled_[size_t(level)]; }
     const QString& levelCaption(int level) const { return captions_[size_t(level)]; }
@@ -39,8 +35,6 @@ private:
     QString editMode_;
     int selectedLevel_ = -1;
     QString caption_;
-    QString userName_;
-    std::array<QString, 2> passwords_;
     std::array<bool, 5> checked_{};
     std::array<bool, 5> enabled_{};
     std::array<QString, 5> captions_;

@@ -23,7 +23,9 @@ const char* const kServicePassword =
     "PBKDF2-SHA256$200000$ED22B7E1578B5393E116CEDE6F809AD4$"
     "B0B1C23CBCFDB3F6DD9113C64C61B54FF40880E67887B24AD961CC09173D98C8";
 const char* const kServiceName = "Norvik";
-const char* const kPairs = "3:2,5:5,6:1,9:10";
+// Date positions within the first five characters: every short date format
+// is at least that long ("3/7/24"; "07.03.24" on German systems).
+const char* const kPairs = "3:2,5:5,6:1,9:4";
 
 const char* const kHeader =
     "; Login settings of the station. Passwords are stored as hashes; a new\r\n"
@@ -68,8 +70,10 @@ StoredPassword passwordValue(const QString& section, const QString& key, const Q
             IniFile::SetIni(section, key, defaultForm, file);
         return defaultForm.isEmpty() ? StoredPassword() : StoredPassword::FromStored(defaultForm);
     }
+    // An empty level password opens the level; a named user's empty
+    // password is a password like any other and is stored as its hash.
     if (value.isEmpty())
-        return StoredPassword();
+        return upperCase ? StoredPassword::FromText(QString()) : StoredPassword();
     if (PasswordHash::IsStoredForm(value))
         return StoredPassword::FromStored(value);
     const StoredPassword hashed = StoredPassword::FromText(upperCase ? value.toUpper() : value);

@@ -16,14 +16,16 @@
 //                                  none, 2 and 3 "47", 4 the service one);
 //                                  an entry "2PL=" opens the level
 //   [ServiceUser]     Name         the user registered whenever no user has
-//                     Password     level 4 (name and password as delivered)
+//                     Password     level 4 (name and password as delivered;
+//                                  "Password=" gives him an empty password)
 //   [DailyPassword]   Enabled      1 the daily service password is accepted
 //                                  (default), 0 it is not
 //                     DateFormat   Qt date format of the compared date text;
 //                                  missing or empty: the system's short
 //                                  date format
 //                     Pairs        four "entry position:date position" pairs
-//                                  (from 1), comma-separated
+//                                  (from 1), comma-separated; by default
+//                                  "3:2,5:5,6:1,9:4"
 //
 // Passwords stand there as stored forms (PasswordHash). A site may type a new
 // password in clear; the next start replaces it by its hash. The service

@@ -112,7 +112,8 @@ void InitUserAccounts()
     if (!ep.Step(2, [&] { FixIssue_XPEmbWriteLock(); })) return;
     if (!ep.Step(3, [&] {
             SiteSettings::Load();
-            if (QFileInfo::exists(accountFile()))
+            // The file may stand there in another letter case.
+            if (QFileInfo(IniFile::ResolveFile(accountFile())).isFile())
                 AccountFiles::MakePrivate(accountFile());
             s.loginStrategy = 0;  // read again: the file may be new
         }))
@@ -410,10 +411,12 @@ int32_t LoginStrategy()
     ep.Step(1, [&] {
         bool found = false;
         const QString value = AccountFiles::ReadEntry(accountFile(), kInfo, QStringLiteral("Login"), &found);
-        if (!found)
-            AccountFiles::WriteEntry(accountFile(), kInfo, QStringLiteral("Login"), QStringLiteral("1"));
         // Anything but named users is level passwords: never an open station.
         s.loginStrategy = value.trimmed() == QLatin1String("2") ? 2 : 1;
+        // The default is written back where it can be; it is in force either
+        // way, and a file that cannot take it must not fail every later check.
+        if (!found && AccountFiles::MakePrivate(accountFile()))
+            IniFile::SetIni(kInfo, QStringLiteral("Login"), QStringLiteral("1"), accountFile());
     });
     return s.loginStrategy != 0 ? s.loginStrategy : 1;
 }

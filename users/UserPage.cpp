@@ -203,8 +203,9 @@ UserPage::UserPage(QWidget* parent)
 
 UserPage::~UserPage()
 {
-    if (strategy_ && !strategy_->parent())
-        delete strategy_.data();
+    // The frame works on this page's model, wherever the settings dialog has
+    // put it: it must not outlive the page.
+    delete strategy_.data();
 }
 
 void UserPage::Check_UserLevel()

@@ -61,7 +61,8 @@ public:
 
     UserPageModel& model() { return model_; }
     void Check_UserLevel();
-    // Made without a parent; the settings dialog reparents it.
+    // Made without a parent; the settings dialog reparents it. It goes with
+    // the page.
     LoginStrategyFrame* strategyFrame() const { return strategy_; }
 
     QGroupBox* fraLevelLogin() const { return fraLevelLogin_; }

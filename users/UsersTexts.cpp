@@ -1,6 +1,7 @@
 #include "users/UsersTexts.h"
 
 #include "frame/LNG_Main.h"
+#include "frame/modHinweis.h"
 
 namespace UsersTexts {
 
@@ -15,5 +16,9 @@ QString InvalidUserName()
                           "mit einem Leerzeichen beginnen oder enden und weder \"=\", \"[\", \"]\", \";\", \"~~\" "
                           "noch Steuerzeichen enthalten.");
 }
+
+QString Cancel() { return TextCancel.isEmpty() ? LNG_Main::GetText(1731) : TextCancel; }
+
+QString Repeat() { return TextRepeat.isEmpty() ? LNG_Main::GetText(1732) : TextRepeat; }
 
 }  // namespace UsersTexts

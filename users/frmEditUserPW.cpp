@@ -46,21 +46,9 @@ frmEditUserPW::frmEditUserPW(QWidget* parent) : QDialog(parent)
     cmdCancel_ = new QPushButton(LNG_Main::GetText(893), this);
     cmdCancel_->setGeometry(rectTw(6120, 1080, 1215, 495));
 
-    connect(txtNewUserName_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        model_.txtNewUserName_Change(t);
-        sync();
-    });
-    connect(txtNewUserName_, &TouchField::touched, this, [this] {
-        model_.txtNewUserName_Click();
-        sync();
-    });
-    for (int i = 0; i < 2; ++i) {
-        connect(txtPassword_[size_t(i)], &QLineEdit::textEdited, this, [this, i](const QString& t) { model_.setPassword(i, t); });
-        connect(txtPassword_[size_t(i)], &TouchField::touched, this, [this, i] {
-            model_.txtPassword_Click(i);
-            sync();
-        });
-    }
+    ConnectCredentialFields(
+        this, txtNewUserName_, txtPassword_, model_, [this](const QString& t) { model_.txtNewUserName_Change(t); },
+        [this] { model_.txtNewUserName_Click(); }, [this] { sync(); });
     connect(cmdApply_, &QPushButton::clicked, this, &frmEditUserPW::apply);
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
     sync();
@@ -76,10 +64,6 @@ void frmEditUserPW::apply()
 
 void frmEditUserPW::sync()
 {
-    if (txtNewUserName_->text() != model_.userName())
-        txtNewUserName_->setText(model_.userName());
-    for (int i = 0; i < 2; ++i)
-        if (txtPassword_[size_t(i)]->text() != model_.password(i))
-            txtPassword_[size_t(i)]->setText(model_.password(i));
+    ShowCredentialFields(txtNewUserName_, txtPassword_, model_);
     cmdApply_->setEnabled(model_.applyEnabled());
 }

@@ -65,21 +65,9 @@ frmNewUser::frmNewUser(QWidget* parent) : QDialog(parent)
     cmdCancel_ = new QPushButton(LNG_Main::GetText(994), this);
     cmdCancel_->setGeometry(rectTw(5280, 2880, 1215, 495));
 
-    connect(txtUserName_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        model_.txtUserName_Change(t);
-        sync();
-    });
-    connect(txtUserName_, &TouchField::touched, this, [this] {
-        model_.txtUserName_Click();
-        sync();
-    });
-    for (int i = 0; i < 2; ++i) {
-        connect(txtPassword_[size_t(i)], &QLineEdit::textEdited, this, [this, i](const QString& t) { model_.setPassword(i, t); });
-        connect(txtPassword_[size_t(i)], &TouchField::touched, this, [this, i] {
-            model_.txtPassword_Click(i);
-            sync();
-        });
-    }
+    ConnectCredentialFields(
+        this, txtUserName_, txtPassword_, model_, [this](const QString& t) { model_.txtUserName_Change(t); },
+        [this] { model_.txtUserName_Click(); }, [this] { sync(); });
     connect(cmdApply_, &QPushButton::clicked, this, &frmNewUser::apply);
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
     sync();
@@ -109,11 +97,7 @@ void frmNewUser::sync()
 {
     syncing_ = true;
     setWindowTitle(model_.caption());
-    if (txtUserName_->text() != model_.userName())
-        txtUserName_->setText(model_.userName());
-    for (int i = 0; i < 2; ++i)
-        if (txtPassword_[size_t(i)]->text() != model_.password(i))
-            txtPassword_[size_t(i)]->setText(model_.password(i));
+    ShowCredentialFields(txtUserName_, txtPassword_, model_);
     txtPassword_[1]->setVisible(model_.secondPasswordVisible());
     fraUserLvl_->setEnabled(model_.levelFrameEnabled());
     // Radio buttons of one group cannot all be cleared while exclusive.

@@ -308,6 +308,53 @@ TEST_F(Accounts, TheSiteChangesItsPasswordsInUsersIni)
     other.close();
     Start();
     EXPECT_TRUE(RegisteredUsers().HasKey("NORVIK"));
+
+    // An empty service password is a password like any other: it still
+    // opens after a restart.
+    SetUp();
+    QFile empty(siteFile());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("[ServiceUser]\r\nPassword=\r\n");
+    empty.close();
+    Start();
+    EXPECT_TRUE(UserAccount::IsValidPassword("norvik", ""));
+    Start();
+    EXPECT_TRUE(UserAccount::IsValidPassword("norvik", "")) << "after a restart";
+    EXPECT_FALSE(UserAccount::IsValidPassword("norvik", kServicePassword));
+}
+
+TEST_F(Accounts, AnAccountFileInAnotherLetterCaseIsMadePrivateAtStart)
+{
+    const QString form = PasswordHash::Hash(QStringLiteral("PW"));
+    const QString upper = work->filePath("USRACC.VRF");
+    QFile f(upper);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("[INFO]\r\nLogin=2\r\n[USER]\r\nHANS=4$" + form + "\r\n").toLatin1());
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::ReadOther));
+    Start();
+    EXPECT_TRUE(RegisteredUsers().HasKey("HANS"));
+    EXPECT_EQ(modeOf(upper), 0600) << "nothing was written, but the file holds hashes";
+}
+
+// A station whose account file cannot be written: the failure is told where
+// something of the user's is lost, and the gate goes on working without an
+// error at every check.
+TEST_F(Accounts, AnAccountFileThatCannotBeWrittenDoesNotFailEveryCheck)
+{
+    ASSERT_TRUE(QDir().mkpath(accountFile()));  // a folder where the file belongs
+    Start();
+    EXPECT_FALSE(failures.isEmpty()) << "the default service user could not be stored";
+    failures.clear();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(UserAccount::LoginStrategy(), 1);
+        EXPECT_TRUE(UserAccount::CheckLevel(1));
+        EXPECT_TRUE(UserAccount::IsLockedForUserLevel(2));
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.first().procedure.toStdString() << ": "
+                                    << failures.first().description.toStdString();
+    failures.clear();
 }
 
 TEST_F(Accounts, AStoredStrategyOtherThanOneOrTwoIsLevelPasswords)

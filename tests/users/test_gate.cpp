@@ -21,11 +21,11 @@ protected:
     {
         UsersFixture::SetUp();
         // The daily password of 7 March 2024 with the delivered pairs
-        // (entry 3 = date 2, 5 = 5, 6 = 1, 9 = 10) on "07.03.2024".
+        // (entry 3 = date 2, 5 = 5, 6 = 1, 9 = 4) on "07.03.2024".
         IniFile::SetIni("DailyPassword", "DateFormat", "dd.MM.yyyy", siteFile());
         Start();
     }
-    const QString daily = QStringLiteral("ab7c30de4f");
+    const QString daily = QStringLiteral("ab7c30de0f");
 
     void NamedUsers()
     {
@@ -56,8 +56,8 @@ TEST_F(Gate, LevelPasswordsOpenTheirLevelAndTheLevelsBelow)
         const char* entry;
         bool opens;
     } cases[] = {
-        {"quorbel", true}, {"47", true}, {"ab7c30de4f", true},  // level 4, level 3, daily
-        {"Quorbel", false}, {"", false}, {"ab7c30de4", false},
+        {"quorbel", true}, {"47", true}, {"ab7c30de0f", true},  // level 4, level 3, daily
+        {"Quorbel", false}, {"", false}, {"ab7c30de0", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -241,17 +241,21 @@ TEST_F(Gate, TheDailyPasswordFollowsItsSettings)
         const char* entry;
         bool valid;
     } cases[] = {
-        {"today", nullptr, nullptr, nullptr, 0, "ab7c30de4f", true},
-        {"other characters free", nullptr, nullptr, nullptr, 0, "ZZ7Z30ZZ4Z", true},
-        {"9 characters", nullptr, nullptr, nullptr, 0, "ab7c30de4", false},
-        {"11 characters", nullptr, nullptr, nullptr, 0, "ab7c30de4fx", false},
-        {"one pair wrong", nullptr, nullptr, nullptr, 0, "ab7c31de4f", false},
-        {"tomorrow", nullptr, nullptr, nullptr, 1, "ab7c30de4f", false},
+        {"today", nullptr, nullptr, nullptr, 0, "ab7c30de0f", true},
+        {"other characters free", nullptr, nullptr, nullptr, 0, "ZZ7Z30ZZ0Z", true},
+        {"9 characters", nullptr, nullptr, nullptr, 0, "ab7c30de0", false},
+        {"11 characters", nullptr, nullptr, nullptr, 0, "ab7c30de0fx", false},
+        {"one pair wrong", nullptr, nullptr, nullptr, 0, "ab7c31de0f", false},
+        {"tomorrow", nullptr, nullptr, nullptr, 1, "ab7c30de0f", false},
         {"own pairs and format", "yyyyMMdd", "1:1,2:2,3:3,4:4", nullptr, 0, "2024xxxxxx", true},
         {"own pairs, wrong year", "yyyyMMdd", "1:1,2:2,3:3,4:4", nullptr, 0, "2025xxxxxx", false},
-        {"switched off", nullptr, nullptr, "0", 0, "ab7c30de4f", false},
+        {"switched off", nullptr, nullptr, "0", 0, "ab7c30de0f", false},
         {"pairs unusable: off", nullptr, "1:1,2:2", nullptr, 0, "07xxxxxxxx", false},
         {"pair beyond the date", "yyyyMMdd", "1:1,2:2,3:3,4:40", nullptr, 0, "2024xxxxxx", false},
+        // The delivered pairs with the short dates of German and US systems
+        // (8 and 6 characters): no compared position may lie beyond them.
+        {"German short date", "dd.MM.yy", nullptr, nullptr, 0, "ab7c30de0f", true},
+        {"US short date", "M/d/yy", nullptr, nullptr, 0, "ab/c23de/f", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +267,7 @@ TEST_F(Gate, TheDailyPasswordFollowsItsSettings)
         if (c.enabled)
             IniFile::SetIni("DailyPassword", "Enabled", c.enabled, siteFile());
         Start();
-        clock.now = clock.now.addDays(c.dayOffset);
+        clock.now = QDateTime(QDate(2024, 3, 7).addDays(c.dayOffset), QTime(9, 0));
         EXPECT_EQ(UserAccount::IsValidDailyPassword(QString::fromUtf8(c.entry)), c.valid);
         TearDown();
     }
