@@ -84,6 +84,29 @@ public:
 private:
     Cabinet& Cab() { return s_.CabinetOf(c_); }
 
+    // A status or alarm word: in hexadecimal frames its 16 bits as they are
+    // (bit 15 is the sign of the two's complement field), not a clamped number.
+    int Word(unsigned bits) const
+    {
+        return r_.hex ? static_cast<int16_t>(bits & 0xFFFF) : static_cast<int>(bits & 0xFFFF);
+    }
+
+    // The short status word of older controllers: mode in bits 5 and 6 and the
+    // main alarm bits. Four decimal digits end at 9999, so when the word does
+    // not fit the field, the least significant alarms (deviations, then
+    // current) are left out rather than sending a number whose bits mean
+    // something else.
+    int ShortStatus(const Zone& z) const
+    {
+        unsigned w = ((z.mode & 3u) << 5) | (z.alarm & 0x361Eu);
+        unsigned top = 1;
+        for (int i = 0; i < r_.width; ++i) top *= 10;
+        if (!r_.hex)
+            for (unsigned drop : {0x0400u, 0x0200u, 0x1000u})
+                if (w >= top) w &= ~drop;
+        return Word(w);
+    }
+
     Reply Query()
     {
         const std::string& k = r_.code;
@@ -120,7 +143,7 @@ private:
     {
         if (r_.code == "STA") {
             if (!r_.read || c_.Old()) return Reply::Refused();
-            return Reply::Of(s_.DeviceStatus(c_));
+            return Reply::Of(Word(s_.DeviceStatus(c_)));
         }
         if (r_.code == "CHN") {
             if (r_.read) return Reply::Of(c_.confirmedZones >= 0 ? c_.confirmedZones : s_.CabinetZoneCount(c_));
@@ -191,13 +214,13 @@ private:
                 return Reply::Of(std::move(v));
             };
             if (pn >= 0) return each([&](Zone& z) { v.push_back(z.p[pn]); });
-            if (k == "SUM" && !old) return each([&](Zone& z) { v.push_back(s_.ZoneStatus(c_, z)); });
-            if (k == "ALM" && !old) return each([&](Zone& z) { v.push_back(z.alarm); });
+            if (k == "SUM" && !old) return each([&](Zone& z) { v.push_back(Word(s_.ZoneStatus(c_, z))); });
+            if (k == "ALM" && !old) return each([&](Zone& z) { v.push_back(Word(z.alarm)); });
             if (k == "APV" && !old) return each([&](Zone& z) { v.push_back(z.tuneSuggestion); });
             if (k == "QLT" && !old) return each([&](Zone& z) { v.push_back(s_.Quality(c_, z)); });
             if (k == "PSS")
-                return each([&](Zone& z) { v.push_back(((z.mode & 3) << 5) | (z.alarm & 0x361E)); });
-            if (k == "PS2") return each([&](Zone& z) { v.push_back(z.alarm & 0x01E1); });
+                return each([&](Zone& z) { v.push_back(ShortStatus(z)); });
+            if (k == "PS2") return each([&](Zone& z) { v.push_back(Word(z.alarm & 0x01E1)); });
             if (k == "PII") return each([&](Zone& z) { v.push_back(s_.MeasuredValue(c_, z)); });
             if (k == "PYY") return each([&](Zone& z) { v.push_back(s_.OutputLevel(z)); });
             if (k == "PIX") return each([&](Zone& z) { v.push_back(s_.HeaterCurrentTenths(z)); });

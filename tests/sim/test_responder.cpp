@@ -211,6 +211,31 @@ TEST_F(ResponderTest, ZoneValuesOfAScanRound)
     });
 }
 
+TEST_F(ResponderTest, WordsKeepAllSixteenBits)
+{
+    // Bit 15 of an alarm word is no large number to be limited: in hexadecimal
+    // frames the word goes out as its four digits.
+    station.Find(1)->zones[2].faults.extraAlarms = 0x8002;
+    station.Advance(0.2);
+    Run({
+        {"g01KALALM=", Answer("g01=0000000080020000")},
+        {"g01K03ALM=", Answer("g01=8002")},
+        {"g01K03SUM=", Answer("g01=0400")},
+    });
+    // An older controller's short status in four decimal digits: HH and current
+    // alarm with control mode make 12352; the current alarm is left out
+    // (8256) instead of a clamped 9999 that would read as mode 0 with broken
+    // and shorted sensors.
+    kvzsim::Zone& old = station.Find(3)->zones[0];
+    old.mode = 2;
+    old.faults.extraAlarms = 0x2000 | 0x1000;
+    station.Advance(0.2);
+    Run({
+        {"G03K01PSS=", Answer("G03=8256")},
+        {"G03K01PS2=", Answer("G03=0000")},
+    });
+}
+
 TEST_F(ResponderTest, RefusedIgnoredAndSilentControllers)
 {
     EXPECT_EQ(kvzsim::ExecuteControl(station, "REFUSE 1 MOD"), "OK");
