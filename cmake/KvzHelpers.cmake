@@ -47,3 +47,14 @@ function(kvz_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# kvz_test_needs_station(test): the test loads the real library and starts the
+# real simulator with its DRIVER files from the program folder, so those are
+# built first.
+function(kvz_test_needs_station test)
+  foreach(t KVZ485 VORirezov.uve kvz_sim_drivers)
+    if(TARGET ${t})
+      add_dependencies(${test} ${t})
+    endif()
+  endforeach()
+endfunction()

@@ -178,26 +178,26 @@ QString valueText(const Value& v) {
     return QStringLiteral("hex(%1):").arg(v.type, 0, 16) + hexList(v.data);
 }
 
-std::optional<Value> parseValue(const QString& spec) {
+std::optional<Value> parseValue(const QString& stored) {
     Value v;
     qsizetype pos = 0;
     auto text = [&](uint32_t type, qsizetype start) -> std::optional<Value> {
         pos = start;
-        const auto s = unquote(spec, pos);
-        if (!s || !spec.mid(pos).trimmed().isEmpty())
+        const auto s = unquote(stored, pos);
+        if (!s || !stored.mid(pos).trimmed().isEmpty())
             return std::nullopt;
         v.type = type;
         v.data = s->toUtf8();
         v.data.append('\0');
         return v;
     };
-    if (spec.startsWith(QLatin1Char('"')))
+    if (stored.startsWith(QLatin1Char('"')))
         return text(REG_SZ, 0);
-    if (spec.startsWith(QLatin1String("expand:")))
+    if (stored.startsWith(QLatin1String("expand:")))
         return text(REG_EXPAND_SZ, 7);
     auto dword = [&](uint32_t type, qsizetype start) -> std::optional<Value> {
         bool ok = false;
-        const QString digits = spec.mid(start).trimmed();
+        const QString digits = stored.mid(start).trimmed();
         const uint32_t n = digits.toUInt(&ok, 16);
         if (!ok || digits.size() > 8)
             return std::nullopt;
@@ -205,23 +205,23 @@ std::optional<Value> parseValue(const QString& spec) {
         v.data = type == REG_DWORD ? fromLe32(n) : fromBe32(n);
         return v;
     };
-    if (spec.startsWith(QLatin1String("dword:")))
+    if (stored.startsWith(QLatin1String("dword:")))
         return dword(REG_DWORD, 6);
-    if (spec.startsWith(QLatin1String("dword-be:")))
+    if (stored.startsWith(QLatin1String("dword-be:")))
         return dword(REG_DWORD_BIG_ENDIAN, 9);
-    if (spec.startsWith(QLatin1String("hex:"))) {
-        const auto d = parseHex(spec.mid(4));
+    if (stored.startsWith(QLatin1String("hex:"))) {
+        const auto d = parseHex(stored.mid(4));
         if (!d)
             return std::nullopt;
         v.type = REG_BINARY;
         v.data = *d;
         return v;
     }
-    if (spec.startsWith(QLatin1String("hex("))) {
-        const qsizetype close = spec.indexOf(QLatin1String("):"));
+    if (stored.startsWith(QLatin1String("hex("))) {
+        const qsizetype close = stored.indexOf(QLatin1String("):"));
         bool ok = false;
-        const uint32_t type = spec.mid(4, close - 4).toUInt(&ok, 16);
-        const auto d = close > 4 ? parseHex(spec.mid(close + 2)) : std::nullopt;
+        const uint32_t type = stored.mid(4, close - 4).toUInt(&ok, 16);
+        const auto d = close > 4 ? parseHex(stored.mid(close + 2)) : std::nullopt;
         if (!ok || !d)
             return std::nullopt;
         v.type = type;

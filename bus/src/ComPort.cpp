@@ -189,18 +189,6 @@ uint32_t CardDriverBaud(uint32_t fallback)
     return fallback;
 }
 
-std::string SimulatorFolder()
-{
-    const char* x = std::getenv("XDG_RUNTIME_DIR");
-    std::string base;
-    if (x && *x) {
-        base = x;
-        if (base.back() != '/') base += '/';
-    } else {
-        base = "/tmp/kvz-" + std::to_string(getuid()) + "/";
-    }
-    return base + "KVZ_SIM/";
-}
 
 namespace {
 // A folder of ours that nobody else may enter; created when missing.

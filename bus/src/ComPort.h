@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "SimulatorFolder.h"
+
 namespace kvz485 {
 
 class StopSignal;
@@ -29,9 +31,6 @@ std::string ComDevicePath(int n);
 std::string CardDevicePath();
 // The card driver's own baud rate from the key store, else `fallback`.
 uint32_t CardDriverBaud(uint32_t fallback);
-// Folder of the simulator's sockets ($XDG_RUNTIME_DIR/KVZ_SIM/ or
-// /tmp/kvz-<uid>/KVZ_SIM/), ending in '/'. Not created here.
-std::string SimulatorFolder();
 // Creates the folder (mode 0700) and checks that it is ours and private.
 bool EnsureSimulatorFolder(const std::string& folder);
 

@@ -83,18 +83,6 @@ int BindDatagram(const std::string& path, std::string& error)
 
 }  // namespace
 
-std::string SimulatorFolder()
-{
-    const char* x = std::getenv("XDG_RUNTIME_DIR");
-    std::string base;
-    if (x && *x) {
-        base = x;
-        if (base.back() != '/') base += '/';
-    } else {
-        base = "/tmp/kvz-" + std::to_string(getuid()) + "/";
-    }
-    return base + "KVZ_SIM/";
-}
 
 bool EnsureSimulatorFolder(const std::string& folder, std::string& error)
 {

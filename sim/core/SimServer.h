@@ -10,12 +10,13 @@
 #include <string>
 
 #include "Responder.h"
+#include "SimulatorFolder.h"
 #include "Station.h"
 
 namespace kvzsim {
 
-// $XDG_RUNTIME_DIR/KVZ_SIM/ or /tmp/kvz-<uid>/KVZ_SIM/, ending in '/'.
-std::string SimulatorFolder();
+// The folder the bus library looks in for the simulator's sockets.
+using kvz485::SimulatorFolder;
 // Creates the folder (and /tmp/kvz-<uid>) with mode 0700 when missing and
 // checks that it is a private folder of this user.
 bool EnsureSimulatorFolder(const std::string& folder, std::string& error);
