@@ -1,38 +1,23 @@
-# One static library per program folder, built from the folder's *.cpp files
-# (frame/main.cpp is the program entry and stays out). The folders call each
-# other both ways (frame reports errors that platform raises and vice versa),
-# so everything that links the program links the whole group with rescanning.
-set(KVZ_MODULE_TARGETS "")
-
+# One static library per program folder, built from the folder's *.cpp files.
+# Each folder's CMakeLists.txt calls kvz_add_module with the folders below it
+# that it uses (and the Qt or system libraries it needs); docs/ARCHITECTURE.md
+# gives the order, and the layers test checks the includes against it.
+#
+# kvz_add_module(dir [DEPENDS folder...] [LIBS target...] [EXCLUDE regex...])
 function(kvz_add_module dir)
+  cmake_parse_arguments(M "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
-  list(FILTER srcs EXCLUDE REGEX "/frame/main\\.cpp$")
-  if(NOT srcs)
-    return()
-  endif()
-  # libcrypto: the password hashes of the users module.
-  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  foreach(rx ${M_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
   add_library(kvz_${dir} STATIC ${srcs})
   target_include_directories(kvz_${dir} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bus/include)
-  target_link_libraries(kvz_${dir} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
-                        Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS} OpenSSL::Crypto)
-  set(KVZ_MODULE_TARGETS ${KVZ_MODULE_TARGETS} kvz_${dir} PARENT_SCOPE)
+  target_link_libraries(kvz_${dir} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Threads::Threads ${M_LIBS})
+  foreach(d ${M_DEPENDS})
+    target_link_libraries(kvz_${dir} PUBLIC kvz_${d})
+  endforeach()
 endfunction()
-
-macro(kvz_finish_modules)
-  add_library(kvz_all INTERFACE)
-  list(JOIN KVZ_MODULE_TARGETS "," _kvz_group)
-  if(KVZ_MODULE_TARGETS)
-    target_link_libraries(kvz_all INTERFACE "$<LINK_GROUP:RESCAN,${_kvz_group}>")
-  endif()
-  target_include_directories(kvz_all INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bus/include)
-  target_link_libraries(kvz_all INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
-                        Qt6::PrintSupport Threads::Threads ${CMAKE_DL_LIBS})
-  if(TARGET OpenSSL::Crypto)
-    target_link_libraries(kvz_all INTERFACE OpenSSL::Crypto)
-  endif()
-endmacro()
 
 # kvz_add_test(name LABEL label SOURCES ... [LIBS ...])
 # A GoogleTest program registered as one CTest test with the folder's label.

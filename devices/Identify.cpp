@@ -8,17 +8,16 @@
 #include "devices/ModelNumbers.h"
 #include "devices/OnlineMode.h"
 #include "devices/kvzAZDriver.h"
-#include "frame/ActiveTool.h"
+#include "frame/ToolPaths.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
 #include "frame/ProgramState.h"
 #include "frame/SharedProcedures.h"
 #include "frame/StringFunctions.h"
-#include "frame/mMain.h"
 #include "frame/modHinweis.h"
-#include "mainwindow/MessageDispatcher.h"
-#include "mainwindow/ZoneAppearance.h"
+#include "frame/MessageDispatcher.h"
+#include "devices/TemperatureUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -425,7 +424,7 @@ bool Identification::Run() {
         case Outcome::Restart:
             continue;
         case Outcome::End:
-            mMain::ProgrammEnde();
+            ErrPtnr::ProgramEnd();
             return false;
         case Outcome::Offline:
             // Straight to the end: the demonstration set keeps its own unit text.

@@ -142,4 +142,13 @@ QString Format0_0(float value) {
     return QLocale::system().toString(static_cast<double>(value), 'f', 1);
 }
 
+uint8_t ParseGroupNumber(const QString& text) {
+    bool ok = false;
+    // A byte as the settings always converted it: rounded, a tie to even.
+    const double v = RoundHalfEven(text.trimmed().toDouble(&ok));
+    if (!ok || !(v >= 0 && v <= 255))
+        return 0;
+    return static_cast<uint8_t>(v);
+}
+
 }  // namespace ModelNumbers

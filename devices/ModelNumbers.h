@@ -38,4 +38,7 @@ int32_t ValInt32(const QString& text);
 // "#0.0" with the decimal separator of the system's regional settings.
 QString Format0_0(float value);
 
+// A GROUP value of SETTINGS.INI: a number 0 to 255, anything else group 0.
+uint8_t ParseGroupNumber(const QString& text);
+
 }  // namespace ModelNumbers

@@ -7,17 +7,17 @@
 #include "devices/ModelHooks.h"
 #include "devices/ModelNumbers.h"
 #include "devices/kvzAZDriver.h"
-#include "frame/ActiveTool.h"
+#include "frame/StationHooks.h"
+#include "frame/ToolPaths.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
 #include "frame/ProgramState.h"
 #include "frame/SplashWindow.h"
 #include "frame/StringFunctions.h"
-#include "frame/ToolStop.h"
-#include "mainwindow/MainForm.h"
-#include "mainwindow/MessageDispatcher.h"
-#include "mainwindow/ZoneAppearance.h"
+#include "frame/MainFormApi.h"
+#include "frame/MessageDispatcher.h"
+#include "devices/TemperatureUnit.h"
 #include "platform/Dateisystem.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ void Inner::SetOnlineBetrieb(bool online) {
                     if (toolKnown && nameMode == 1)
                         name = IniFile::GetIni(section, QStringLiteral("NAME"), name, ToolSettingsIni, true);
                     zone.ZoneName = name;
-                    const uint8_t group = toolKnown ? ParseGroupNumber(IniFile::GetIni(
+                    const uint8_t group = toolKnown ? ModelNumbers::ParseGroupNumber(IniFile::GetIni(
                                                           section, QStringLiteral("GROUP"), QStringLiteral("0"), ToolSettingsIni))
                                                     : 0;
                     zone.SetGRUPPE(group);

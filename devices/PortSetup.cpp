@@ -7,7 +7,7 @@
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
 #include "frame/SplashWindow.h"
-#include "frame/mMain.h"
+#include "frame/OddnessLog.h"
 #include "platform/PathMatch.h"
 
 #include <QComboBox>
@@ -89,6 +89,8 @@ std::string controlPath() { return QFile::encodeName(Comport::SimulatorFolder() 
 
 }  // namespace
 
+bool PortOpened = false;
+
 namespace Comport {
 
 // ---- port set-up ------------------------------------------------------------
@@ -134,7 +136,7 @@ bool InitComPort(int32_t which) {
         if (result != 1) {
             if (!ep.Step(6, [&] {
                     result = Bus().KVZ485_SetMasterPortEx(port, type, baud, timeout, retry);
-                    mMain::OddnessLog(QStringLiteral("KVZ485_SetMasterPortEx(%1,%2,%3,%4,%5) = %6")
+                    Functions::OddnessLog(QStringLiteral("KVZ485_SetMasterPortEx(%1,%2,%3,%4,%5) = %6")
                                           .arg(port)
                                           .arg(type)
                                           .arg(baud)

@@ -11,6 +11,10 @@ class QWidget;
 
 // Setting up the bus library's ports from kvz.ini, the lists of the PC's
 // serial ports for the port settings, and the controller simulator.
+// The result of the last opening of the master port (the main window's
+// load and the port settings write it).
+extern bool PortOpened;
+
 namespace Comport {
 
 // 0 master port, 1 slave port; any other value does nothing and fails.

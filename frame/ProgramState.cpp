@@ -29,6 +29,17 @@ ProgramState::NameLookup g_zoneName;
 ProgramState::NameLookup g_groupName;
 }  // namespace
 
+KeyedCollection<int16_t>& HintQueue() {
+    static KeyedCollection<int16_t> queue;
+    return queue;
+}
+
+void QueueHint(int16_t code) {
+    const QString key = QString::number(code);
+    if (!HintQueue().HasKey(key))
+        HintQueue().Add(code, key);
+}
+
 namespace ProgramState {
 
 ProgressPanel& pnlWait() {

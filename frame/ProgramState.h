@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "frame/KeyedCollection.h"
+
 // Program-wide state that the small shared procedures read before the
 // subsystems that own it exist. The controller model, the main window and
 // the group table fill these in when they arrive; until then the values are
@@ -40,6 +42,12 @@ private:
     bool floodShowPct_ = false;
     QString statusText_;
 };
+
+// The hint queue (main_form's hints 123, 333 and 500): pending hint codes
+// keyed by the code's text. The main window's hint timer shows them.
+KeyedCollection<int16_t>& HintQueue();
+// Adds a hint code unless it is queued already.
+void QueueHint(int16_t code);
 
 namespace ProgramState {
 

@@ -6,8 +6,6 @@
 #include "frame/ProgramState.h"
 #include "frame/StringFunctions.h"
 #include "frame/modHinweis.h"
-#include "platform/KeyStore.h"
-#include "platform/cRegistry.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -181,44 +179,6 @@ bool ShowColorDialog(int32_t& colour) {
         return true;
     } catch (...) {
         return false;  // cancelled, or no dialog to be had
-    }
-}
-
-QString RegRead(const QString& path) {
-    try {
-        QString p = path;
-        p.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        const qsizetype firstCut = p.indexOf(QLatin1Char('\\'));
-        const qsizetype lastCut = p.lastIndexOf(QLatin1Char('\\'));
-        if (firstCut < 0)
-            return QString();
-        const auto root = KeyStore::RootFromName(p.left(firstCut));
-        if (!root)
-            return QString();
-        const QString key = p.mid(firstCut + 1, lastCut - firstCut - 1);
-        const QString name = p.mid(lastCut + 1);  // empty: the key's default value
-        const auto stored = KeyStore::Read(*root, lastCut > firstCut ? key : QString(), name);
-        if (!stored)
-            return QString();
-        const QByteArray& d = stored->data;
-        switch (stored->type) {
-        case KeyStore::REG_DWORD:
-            if (d.size() != 4)
-                return QString();
-            return QString::number(int32_t(uint32_t(uint8_t(d[0])) | uint32_t(uint8_t(d[1])) << 8 |
-                                           uint32_t(uint8_t(d[2])) << 16 | uint32_t(uint8_t(d[3])) << 24));
-        case KeyStore::REG_SZ:
-        case KeyStore::REG_EXPAND_SZ: {
-            QString text = QString::fromUtf8(d);
-            if (text.endsWith(QChar(0)))
-                text.chop(1);
-            return stored->type == KeyStore::REG_EXPAND_SZ ? cRegistry::ExpandEnvStr(text) : text;
-        }
-        default:
-            return QString();  // arrays have no text form
-        }
-    } catch (...) {
-        return QString();
     }
 }
 

@@ -46,9 +46,6 @@ void SetProgressBar(float percent);
 // (0x00BBGGRR); false with colour unchanged when cancelled.
 bool ShowColorDialog(int32_t& colour);
 
-// A value of the key store by its full path ("HKLM\...\Baud Rate"; a
-// trailing "\" reads the key's default value) as text; empty on any failure.
-QString RegRead(const QString& path);
 
 // True when the object carries a "Tag" property.
 bool HasTag(const QObject* object);

@@ -3,7 +3,6 @@
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/StringFunctions.h"
-#include "platform/fileVersion.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,6 +20,7 @@ namespace {
 
 frmSplash* g_splash = nullptr;
 int g_fadeMs = 1000;
+std::function<QString()> g_libraryVersion;
 
 constexpr int kTwips = 15;  // twips per pixel
 QPoint at(int leftTwips, int topTwips) { return {leftTwips / kTwips, topTwips / kTwips}; }
@@ -83,6 +83,7 @@ frmSplash& frmSplash::Get() {
 bool frmSplash::IsLoaded() { return g_splash != nullptr; }
 
 void frmSplash::SetFadeDuration(int ms) { g_fadeMs = ms; }
+void frmSplash::SetLibraryVersionSource(std::function<QString()> source) { g_libraryVersion = std::move(source); }
 
 void frmSplash::Form_Load() {
     ErrPtnr::Proc ep(QStringLiteral("frmSplash"), QStringLiteral("Form_Load"));
@@ -97,7 +98,7 @@ void frmSplash::Form_Load() {
         return;
     ep.Step(3, [&] {
         lblVersion_[1]->setText(QStringLiteral("DLL ") +
-                                fileVersion::FileVer(QStringLiteral("KVZ485.DLL"), QStringLiteral("[*].[*].[*].[*]")));
+                                (g_libraryVersion ? g_libraryVersion() : LNG_Main::GetText(497)));
         lblVersion_[1]->adjustSize();
     });
 }

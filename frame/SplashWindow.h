@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -19,6 +21,9 @@ public:
     static void Unload();
     // Length of the fade of Unload (ms); 0 unloads at once.
     static void SetFadeDuration(int ms);
+    // The bus library's file version as "[*].[*].[*].[*]" for the second
+    // version line; the start installs the platform's reader.
+    static void SetLibraryVersionSource(std::function<QString()> source);
 
     // lblAction: shown at once, also while the writer goes on working
     // without returning to the event loop.

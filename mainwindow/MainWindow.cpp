@@ -3,19 +3,18 @@
 #include "devices/Model.h"
 #include "devices/OnlineMode.h"
 #include "devices/PortSetup.h"
-#include "frame/ActiveTool.h"
+#include "frame/StationHooks.h"
+#include "frame/ToolPaths.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
 #include "frame/ProgramState.h"
 #include "frame/SplashWindow.h"
 #include "frame/StringFunctions.h"
-#include "frame/ToolStop.h"
 #include "users/UserAccount.h"
-#include "frame/mMain.h"
 #include "frame/modHinweis.h"
-#include "mainwindow/MessageDispatcher.h"
-#include "mainwindow/ZoneAppearance.h"
+#include "frame/MessageDispatcher.h"
+#include "devices/TemperatureUnit.h"
 #include "platform/Dateisystem.h"
 #include "platform/Drucker.h"
 #include "devices/ModelNumbers.h"
@@ -152,7 +151,7 @@ void MainWindow::WindowProc(int32_t msg, intptr_t wParam, intptr_t lParam) {
             ZoneAppearance::SetTemperatureUnit(static_cast<int32_t>(wParam));
             break;
         case MsgLanguage:
-            mMain::InitOftenUsedStrings();
+            modHinweis::InitButtonTexts();
             break;
         case MsgToolChanged: {
             const QString caption = StringFunctions::Sprintf(LNG_Main::GetText(1334), ActiveToolName);
@@ -221,7 +220,7 @@ void MainWindow::Load() {
             }))
             return;
     }
-    if (mMain::Ending())
+    if (StationHooks::Ending())
         return;
     if (!ep.Step(9, [] { Functions::LoadActiveTool(); }))
         return;
@@ -273,18 +272,18 @@ void MainWindow::Unload() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (unloaded_ || mMain::Ending()) {
+    if (unloaded_ || StationHooks::Ending()) {
         event->accept();
         return;
     }
     // The window system's close is the program's orderly end.
     event->ignore();
-    QTimer::singleShot(0, [] { mMain::ProgrammEnde(); });
+    QTimer::singleShot(0, [] { ErrPtnr::ProgramEnd(); });
 }
 
 void ShowMainForm() {
     auto* form = new MainWindow;
     form->Load();
-    if (main_form() == form && !mMain::Ending())
+    if (main_form() == form && !StationHooks::Ending())
         form->show();
 }

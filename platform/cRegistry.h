@@ -93,3 +93,9 @@ constexpr uint32_t Root = KeyStore::HKEY_LOCAL_MACHINE;
 inline QString Section() { return QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\BUS485K\\Parameters"); }
 inline QString BaudRate() { return QStringLiteral("Baud Rate"); }
 }  // namespace CardDriverKey
+
+namespace Functions {
+// A value of the key store by its full path ("HKLM\...\Baud Rate"; a
+// trailing "\" reads the key's default value) as text; empty on any failure.
+QString RegRead(const QString& path);
+}  // namespace Functions

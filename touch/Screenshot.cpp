@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/ActiveTool.h"
+#include "frame/ToolPaths.h"
 #include "frame/ErrPtnr.h"
 #include "frame/StringFunctions.h"
 #include "platform/Dateisystem.h"

@@ -7,10 +7,8 @@
 
 #include "devices/Identify.h"
 #include "devices/OnlineMode.h"
-#include "frame/mMain.h"
-#include "mainwindow/MainWindow.h"
-#include "mainwindow/MessageDispatcher.h"
-#include "mainwindow/ZoneAppearance.h"
+#include "frame/MessageDispatcher.h"
+#include "devices/TemperatureUnit.h"
 
 #include <QTimer>
 
@@ -44,15 +42,14 @@ protected:
         Messages().Subscribe(&listener, [this](int32_t msg, intptr_t w, intptr_t l) {
             sent.push_back({msg, int(w), int(l)});
         });
-        mMain::SetProcessExit([this](int code) { exits.push_back(code); });
+        ErrPtnr::SetProgramEnd([this] { exits.push_back(0); });
     }
     void TearDown() override {
         library->KVZ485_EnableCyclicScan(0);
         library->KVZ485_FileLogging(0);
         library->KVZ485_SetOnlineEx(1, 30, 0);
         SetBus(nullptr);
-        mMain::SetProcessExit({});
-        mMain::ResetForTests();
+        ErrPtnr::SetProgramEnd({});
         IsOnline = 0;
     }
 
@@ -351,38 +348,6 @@ TEST_F(IdentifyTest, WithoutAToolTheAssignmentLandsNowhere) {
     EXPECT_FALSE(kvz.contains("ZONE_")) << kvz.toStdString();
     EXPECT_FALSE(kvz.contains("485ADR")) << kvz.toStdString();
     EXPECT_EQ(bus.calls.back(), "EnableCyclicScan(1)");
-}
-
-TEST_F(IdentifyTest, LearnWhileOfflineGoesOnline) {
-    Simulate("[DEVICE_01]\nMaster=1\nZones=3\n");
-    MainWindow form;
-    SetMainForm(&form);
-    Functions::SetOnlineBetrieb(false);
-    ASSERT_EQ(IsOnline, 0);
-    KvzModel::Get().GlobParamsReceived = true;
-    KvzModel::Get().ZoneParamsReceived = true;
-    sent.clear();
-
-    Functions::LearnKVZ(&form);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(IsOnline, 255);
-    EXPECT_EQ(ZoneCount, 3);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.mainTimer()->isActive());
-    EXPECT_FALSE(KvzModel::Get().GlobParamsReceived);
-    EXPECT_FALSE(KvzModel::Get().ZoneParamsReceived);
-    EXPECT_FALSE(frmSplash::IsLoaded());
-    EXPECT_EQ(ActiveToolName, "STANDARD");
-    EXPECT_TRUE(QFile::exists(ActiveToolDir + "SETTINGS.INI"));
-    // The refresh messages close the relearn, in their order.
-    std::vector<int32_t> refresh;
-    for (const Msg& m : sent)
-        if (m.msg == MsgGroupUse || m.msg == MsgZoneNames || m.msg == MsgGroupNames || m.msg == MsgGroupColors)
-            refresh.push_back(m.msg);
-    EXPECT_EQ(refresh, (std::vector<int32_t>{MsgGroupUse, MsgZoneNames, MsgGroupNames, MsgGroupColors}));
-    EXPECT_TRUE(SentMsg({MsgGroupColors, 0, 8}));
-    form.mainTimer()->stop();
-    SetMainForm(nullptr);
 }
 
 }  // namespace

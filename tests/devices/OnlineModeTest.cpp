@@ -4,10 +4,8 @@
 #include "StationFixture.h"
 
 #include "devices/OnlineMode.h"
-#include "frame/mMain.h"
-#include "mainwindow/MainWindow.h"
-#include "mainwindow/MessageDispatcher.h"
-#include "mainwindow/ZoneAppearance.h"
+#include "frame/MessageDispatcher.h"
+#include "devices/TemperatureUnit.h"
 #include "platform/Drucker.h"
 
 #include <QTimer>
@@ -136,80 +134,6 @@ TEST_F(OnlineModeTest, ViewsShowingZonesAboveTheCountQueueOneHint) {
     EXPECT_EQ(HintQueue().Item(1), 333);
     Functions::CheckBiggerIniZone(120);
     EXPECT_EQ(HintQueue().Count(), 1);
-}
-
-TEST_F(OnlineModeTest, MainWindowStartsOfflineWhenTheSettingsSaySo) {
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nONLINE=0\r\n"));
-    ASSERT_TRUE(WriteAll(dirs.work + "/TOOLS/STANDARD/LOGFILES/Diagnose 1.log", "x"));
-    auto* form = new MainWindow;
-    form->Load();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->Protocols(), QStringList{"Diagnose 1"});
-    EXPECT_EQ(PrintLayout.MarginRight, 15);
-    EXPECT_EQ(main_form(), form);
-    EXPECT_EQ(IsOnline, 0);
-    EXPECT_FALSE(PortOpened);
-    EXPECT_EQ(ZoneCount, 270);
-    EXPECT_FALSE(bus.Has("SetMasterPortEx(1,0,9600,200,2)"));
-    EXPECT_TRUE(form->mainTimer()->isActive());
-    EXPECT_EQ(form->windowTitle(), "Werkzeug: STANDARD");
-    EXPECT_EQ(form->size(), QSize(1024, 768));
-    EXPECT_TRUE(QFile::exists(dirs.work + "/TOOLS/STANDARD/SETTINGS.INI"));
-    EXPECT_FALSE(answers.Asked(1144));
-
-    // The cached button texts follow a language change.
-    LNG_Main::SetLngId(2);
-    Messages().Send(MsgLanguage, 0, 0);
-    EXPECT_EQ(TextCancel, "Cancel");
-    // The temperature unit of the controllers.
-    Messages().Send(MsgTempUnit, 2, 0);
-    EXPECT_EQ(TemperatureUnitText, "°F");
-
-    form->Unload();
-    EXPECT_EQ(main_form(), nullptr);
-    EXPECT_FALSE(form->mainTimer()->isActive());
-    EXPECT_TRUE(bus.Has("SetOnlineEx(1,27,0)"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-TEST_F(OnlineModeTest, FailedPortOffersARetryThenGoesOffline) {
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nCOMTYPE=2\r\n"));
-    bus.masterResults = {0, 0, 0, 0};
-    int asked = 0;
-    answers.onMessage = [&](const modHinweis::MsgRequest& m) -> int16_t {
-        if (!m.text.startsWith("Initialisierung der RS485"))
-            return -1;
-        EXPECT_EQ(m.text, "Initialisierung der RS485-Schnittstelle fehlgeschlagen.\r\nTolvex ist jetzt OFFLINE.");
-        EXPECT_EQ(m.buttons, (QStringList{"OK", "", "Nochmal"}));
-        return ++asked == 1 ? 3 : 1;
-    };
-    auto* form = new MainWindow;
-    form->Load();
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(bus.masterResults.size(), 0u);  // two openings of two tries each
-    EXPECT_FALSE(PortOpened);
-    EXPECT_EQ(IsOnline, 0);
-    EXPECT_EQ(ZoneCount, 270);
-    form->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-TEST_F(OnlineModeTest, ClosingTheMainWindowRunsTheOrderlyEnd) {
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nONLINE=0\r\n"));
-    std::vector<int> exits;
-    mMain::SetProcessExit([&](int code) { exits.push_back(code); });
-    auto* form = new MainWindow;
-    form->Load();
-    form->show();
-    bus.calls.clear();
-    form->close();
-    EXPECT_TRUE(WaitFor([&] { return !exits.empty(); }, 5000));
-    EXPECT_EQ(exits, std::vector<int>{0});
-    EXPECT_EQ(main_form(), nullptr);
-    EXPECT_EQ(bus.calls, (std::vector<QString>{"FileLogging(0)", "EnableCyclicScan(0)", "SetOnlineEx(1,27,0)"}));
-    mMain::SetProcessExit({});
-    mMain::ResetForTests();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

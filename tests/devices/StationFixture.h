@@ -28,7 +28,8 @@
 #include "devices/ModelHooks.h"
 #include "devices/PortSetup.h"
 #include "devices/kvzDatabase.h"
-#include "frame/ActiveTool.h"
+#include "frame/ToolPaths.h"
+#include "devices/PortSetup.h"
 #include "frame/Cp1252.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
@@ -37,7 +38,7 @@
 #include "frame/ProgramState.h"
 #include "frame/SplashWindow.h"
 #include "frame/modHinweis.h"
-#include "mainwindow/MainForm.h"
+#include "frame/MainFormApi.h"
 
 namespace station {
 

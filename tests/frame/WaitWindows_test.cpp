@@ -135,11 +135,10 @@ TEST_F(WaitWindowsTest, SplashShowsTheVersionsAndTheAction) {
 }
 
 TEST_F(WaitWindowsTest, SplashNamesTheBusLibraryVersion) {
-    ASSERT_TRUE(ptest::WriteAll(root + "libKVZ485.so.2.10.0601.1310", "ELF"));
-    ASSERT_TRUE(QFile::link("libKVZ485.so.2.10.0601.1310", root + "libKVZ485.so"));
-    Functions::SetAppPath(tmp.path());
+    // The start installs the platform's reader of the library file.
+    frmSplash::SetLibraryVersionSource([] { return QStringLiteral("2.10.601.1310"); });
     EXPECT_EQ(frmSplash::Get().lblVersion(1)->text(), "DLL 2.10.601.1310");
-    Functions::SetAppPath(QCoreApplication::applicationDirPath());
+    frmSplash::SetLibraryVersionSource(nullptr);
 }
 
 TEST_F(WaitWindowsTest, SplashAsInformationWindowAndItsFade) {

@@ -1,4 +1,4 @@
-#include "frame/WorkDir.h"
+#include "station/WorkDir.h"
 
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"

@@ -1,4 +1,4 @@
-#include "frame/mMain.h"
+#include "station/mMain.h"
 
 #include "devices/BusLibrary.h"
 #include "devices/PortSetup.h"
@@ -12,9 +12,10 @@
 #include "frame/Paths.h"
 #include "frame/SplashWindow.h"
 #include "frame/StringFunctions.h"
-#include "frame/ToolStop.h"
+#include "station/ActiveTool.h"
+#include "station/ToolStop.h"
 #include "users/UserAccount.h"
-#include "frame/WorkDir.h"
+#include "station/WorkDir.h"
 #include "frame/modHinweis.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dateisystem.h"
@@ -108,6 +109,9 @@ bool Main() {
     Trace(QStringLiteral("Bus ") + g_libraryFile);
 
     ErrPtnr::SetProgramEnd([] { ProgrammEnde(); });
+    Station::InstallHooks();
+    frmSplash::SetLibraryVersionSource(
+        [] { return fileVersion::FileVer(QStringLiteral("KVZ485.DLL"), QStringLiteral("[*].[*].[*].[*]")); });
     InstallSignalHandlers();
     ProgrammStart();
     if (!main_form() && !g_ending) {
@@ -185,23 +189,6 @@ void ProgrammEnde() {
     });
     Trace(QStringLiteral("exit"));
     leaveProcess(0);
-}
-
-void OddnessLog(const QString& text) {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("OddnessLog"));
-    ep.Step(1, [&] {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QLocale locale = QLocale::system();
-        const QString line = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                             locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral(" \t") + text +
-                             QStringLiteral("\r\n");
-        QFile f(PathMatch::ResolveCase(Functions::WorkDir() + QStringLiteral("/Oddness.log")));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            ErrPtnr::Raise(ErrPtnr::ErrPathAccess, f.fileName() + QStringLiteral(": ") + f.errorString());
-        const QByteArray bytes = Cp1252::encode(line);
-        if (f.write(bytes) != bytes.size())
-            ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, f.fileName() + QStringLiteral(": ") + f.errorString());
-    });
 }
 
 QString ComTypeForDirMode(const QString& d) {

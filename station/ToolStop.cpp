@@ -1,14 +1,15 @@
-#include "frame/ToolStop.h"
+#include "station/ToolStop.h"
 
 #include "devices/BusLibrary.h"
 #include "devices/kvzDatabase.h"
 #include "frame/AccessGate.h"
-#include "frame/ActiveTool.h"
+#include "station/ActiveTool.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
 #include "frame/PleaseWait.h"
+#include "frame/ProgramState.h"
 #include "frame/SplashWindow.h"
 #include "users/UserAccount.h"
 #include "frame/modHinweis.h"
@@ -52,61 +53,6 @@ void SystemMessage(const QString& text, const QString& title) {
 
 void SetUpdaterStarter(std::function<bool(const QString&)> starter) { g_updaterStarter = std::move(starter); }
 
-void Stop_Tool(bool unloadWindows) {
-    ErrPtnr::Proc ep(kModule, QStringLiteral("Stop_Tool"));
-    MainFormApi* form = main_form();
-    if (!ep.Step(1, [&] { if (form && form->mainTimer()) form->mainTimer()->stop(); }))
-        return;
-    if (!ep.Step(2, [&] { if (form && form->Form()) form->Form()->hide(); }))
-        return;
-    if (!ep.Step(3, [&] {
-            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                frmSplash& splash = frmSplash::Get();
-                splash.show();
-                splash.SetAction(LNG_Main::GetText(1111));
-            }
-        }))
-        return;
-    if (!ep.Step(4, [&] { letQueuedInputThrough(); }))
-        return;
-    if (!ep.Step(5, [&] { Bus().KVZ485_FileLogging(0); }))
-        return;
-    if (!ep.Step(6, [&] { Bus().KVZ485_EnableCyclicScan(0); }))
-        return;
-    if (!ep.Step(7, [&] { Bus().KVZ485_SetOnlineEx(1, 27, 0); }))
-        return;
-    if (!ep.Step(8, [&] { if (form && form->TimerCheckHintList()) form->TimerCheckHintList()->stop(); }))
-        return;
-    if (!ep.Step(9, [&] {
-            KeyedCollection<int16_t>& queue = HintQueue();
-            for (int n = queue.Count(); n > 0; --n)
-                queue.Remove(1);
-        }))
-        return;
-    if (!ep.Step(10, [&] {
-            if (unloadWindows) {
-                QWidget* mainWidget = form ? form->Form() : nullptr;
-                frmMeldung::Unload();
-                if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                    // A window's close may take others with it: each is
-                    // looked at only while it still exists.
-                    QList<QPointer<QWidget>> windows;
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        windows << w;
-                    for (const QPointer<QWidget>& w : windows) {
-                        if (!w || w == mainWidget || w->objectName() == QStringLiteral("frmSplash"))
-                            continue;
-                        if (w->isVisible())
-                            w->close();
-                    }
-                }
-            } else {
-                frmSplash::Unload();
-            }
-        }))
-        return;
-    ep.Step(11, [&] { letQueuedInputThrough(); });
-}
 
 bool DoUpdate() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("DoUpdate"));
@@ -217,3 +163,65 @@ void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool 
 }
 
 }  // namespace Functions
+
+namespace Station {
+
+using namespace Functions;
+
+void Stop_Tool(bool unloadWindows) {
+    ErrPtnr::Proc ep(kModule, QStringLiteral("Stop_Tool"));
+    MainFormApi* form = main_form();
+    if (!ep.Step(1, [&] { if (form && form->mainTimer()) form->mainTimer()->stop(); }))
+        return;
+    if (!ep.Step(2, [&] { if (form && form->Form()) form->Form()->hide(); }))
+        return;
+    if (!ep.Step(3, [&] {
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                frmSplash& splash = frmSplash::Get();
+                splash.show();
+                splash.SetAction(LNG_Main::GetText(1111));
+            }
+        }))
+        return;
+    if (!ep.Step(4, [&] { letQueuedInputThrough(); }))
+        return;
+    if (!ep.Step(5, [&] { Bus().KVZ485_FileLogging(0); }))
+        return;
+    if (!ep.Step(6, [&] { Bus().KVZ485_EnableCyclicScan(0); }))
+        return;
+    if (!ep.Step(7, [&] { Bus().KVZ485_SetOnlineEx(1, 27, 0); }))
+        return;
+    if (!ep.Step(8, [&] { if (form && form->TimerCheckHintList()) form->TimerCheckHintList()->stop(); }))
+        return;
+    if (!ep.Step(9, [&] {
+            KeyedCollection<int16_t>& queue = HintQueue();
+            for (int n = queue.Count(); n > 0; --n)
+                queue.Remove(1);
+        }))
+        return;
+    if (!ep.Step(10, [&] {
+            if (unloadWindows) {
+                QWidget* mainWidget = form ? form->Form() : nullptr;
+                frmMeldung::Unload();
+                if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                    // A window's close may take others with it: each is
+                    // looked at only while it still exists.
+                    QList<QPointer<QWidget>> windows;
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        windows << w;
+                    for (const QPointer<QWidget>& w : windows) {
+                        if (!w || w == mainWidget || w->objectName() == QStringLiteral("frmSplash"))
+                            continue;
+                        if (w->isVisible())
+                            w->close();
+                    }
+                }
+            } else {
+                frmSplash::Unload();
+            }
+        }))
+        return;
+    ep.Step(11, [&] { letQueuedInputThrough(); });
+}
+
+}  // namespace Station

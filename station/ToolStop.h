@@ -6,13 +6,10 @@
 
 // Bringing the station from one state into another: stopping the active
 // tool, starting the updater, and the delivery-state reset.
+#include "frame/StationHooks.h"
+
 namespace Functions {
 
-// Stops the main timer, the day log, the cyclic scan and the hint queue,
-// takes bus addresses 1 to 27 out of the scan and hides the main window
-// behind the splash window. With unloadWindows every window but the main
-// window and the splash window is closed; without it the splash goes again.
-void Stop_Tool(bool unloadWindows);
 
 // After the operator's agreement starts the updater beside the program;
 // true when it was started.

@@ -6,8 +6,8 @@
 #include "devices/Model.h"
 #include "devices/PortSetup.h"
 #include "devices/kvzDatabase.h"
-#include "frame/ActiveTool.h"
-#include "frame/mMain.h"
+#include "station/ActiveTool.h"
+#include "station/mMain.h"
 #include "mainwindow/MainForm.h"
 
 #include <QTimer>

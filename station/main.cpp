@@ -1,7 +1,7 @@
 // KVZ3, the operator program.
 
 #include "frame/LNG_Main.h"
-#include "frame/mMain.h"
+#include "station/mMain.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -25,7 +25,6 @@ void ProgrammStart();
 // Never returns, unless a test replaced the process exit.
 void ProgrammEnde();
 
-void OddnessLog(const QString& text);
 void ConvertIniKey_cDIRMODE();
 void InitOftenUsedStrings();
 void CheckforNewUpdater();

@@ -7,11 +7,11 @@
 #include "devices/GroupInfos.h"
 #include "devices/Model.h"
 #include "frame/AccessGate.h"
-#include "frame/ActiveTool.h"
-#include "frame/ToolStop.h"
-#include "frame/WorkDir.h"
+#include "station/ActiveTool.h"
+#include "station/ToolStop.h"
+#include "station/WorkDir.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/MessageDispatcher.h"
+#include "frame/MessageDispatcher.h"
 #include "platform/KeyStore.h"
 #include "platform/OSVersion.h"
 
@@ -25,6 +25,7 @@ namespace {
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Station::InstallHooks();
         App();
         ResetProgramState();
         Functions::SetAppPath(dirs.program);
@@ -34,6 +35,7 @@ protected:
         SetBus(&bus);
     }
     void TearDown() override {
+        StationHooks::Reset();
         SetBus(nullptr);
         kvzDatabase::Reset();
         Functions::SetSystemMessageHook({});

@@ -1,4 +1,4 @@
-#include "mainwindow/MessageDispatcher.h"
+#include "frame/MessageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QEvent>

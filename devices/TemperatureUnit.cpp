@@ -1,4 +1,4 @@
-#include "mainwindow/ZoneAppearance.h"
+#include "devices/TemperatureUnit.h"
 
 #include "devices/ModelHooks.h"
 

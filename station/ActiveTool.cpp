@@ -1,4 +1,4 @@
-#include "frame/ActiveTool.h"
+#include "station/ActiveTool.h"
 
 #include "devices/BusLibrary.h"
 #include "devices/GroupInfos.h"
@@ -6,6 +6,7 @@
 #include "devices/ModelNumbers.h"
 #include "devices/kvzDatabase.h"
 #include "frame/Algorithmen.h"
+#include "station/mMain.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
@@ -14,20 +15,11 @@
 #include "frame/SplashWindow.h"
 #include "frame/StringFunctions.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MessageDispatcher.h"
+#include "frame/MessageDispatcher.h"
 #include "platform/Dateisystem.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-QString ActiveToolName;
-QString ActiveToolPath;
-QString ActiveToolDir;
-QString LogFilesDir;
-QString ParameterDir;
-QString PicsDir;
-QString ToolSettingsIni;
-QString CmdIniFile;
 
 namespace {
 
@@ -91,15 +83,6 @@ QString ToolFolderFor(const QString& toolsFolder, const QString& name) {
     return folder;
 }
 
-uint8_t ParseGroupNumber(const QString& text) {
-    bool ok = false;
-    // A byte as the settings always converted it: rounded, a tie to even.
-    const double v = ModelNumbers::RoundHalfEven(text.trimmed().toDouble(&ok));
-    if (!ok || !(v >= 0 && v <= 255))
-        return 0;
-    return static_cast<uint8_t>(v);
-}
-
 QString ToolPagePath(const QString& toolDir, const QString& page) {
     if (page.isEmpty() || toolDir.isEmpty())
         return {};
@@ -112,16 +95,14 @@ QString ToolPagePath(const QString& toolDir, const QString& page) {
     return path;
 }
 
-void ResetActiveTool() {
-    ActiveToolName.clear();
-    ActiveToolPath.clear();
-    ActiveToolDir.clear();
-    LogFilesDir.clear();
-    ParameterDir.clear();
-    PicsDir.clear();
-    ToolSettingsIni.clear();
-    CmdIniFile.clear();
-}
+
+
+
+}  // namespace Functions
+
+namespace Station {
+
+using namespace Functions;
 
 void SetActiveToolDirectorys() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("SetActiveToolDirectorys"));
@@ -275,7 +256,7 @@ void LoadActiveTool() {
             return;
         if (!ep.Step(20, [&] {
                 clsKVZ_Zone& zone = Zones(z);
-                const uint8_t group = ParseGroupNumber(ini(section, QStringLiteral("GROUP"), QStringLiteral("0")));
+                const uint8_t group = ModelNumbers::ParseGroupNumber(ini(section, QStringLiteral("GROUP"), QStringLiteral("0")));
                 zone.SetGRUPPE(group);
                 if (group <= 8 && !GroupInfos(group).UseGroup)
                     zone.SetGRUPPE(0);
@@ -298,4 +279,8 @@ void LoadActiveTool() {
     ep.Step(24, [&] { if (form) form->SynchronizeZoneSelect(1); });
 }
 
-}  // namespace Functions
+void InstallHooks() {
+    StationHooks::Install({&Stop_Tool, &SetActiveToolDirectorys, &LoadActiveTool, [] { return mMain::Ending(); }});
+}
+
+}  // namespace Station

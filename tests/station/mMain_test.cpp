@@ -2,8 +2,9 @@
 
 #include "../devices/StationFixture.h"
 
-#include "frame/ToolStop.h"
-#include "frame/mMain.h"
+#include "station/ToolStop.h"
+#include "station/mMain.h"
+#include "frame/OddnessLog.h"
 
 #include <QFontDatabase>
 
@@ -170,8 +171,8 @@ TEST_F(MainPieces, FontsOfTheProgramFolderAreAdded) {
 }
 
 TEST_F(MainPieces, OddnessLogAppendsOneLinePerEntry) {
-    mMain::OddnessLog("KVZ485_SetMasterPortEx(1,0,9600,200,2) = 0");
-    mMain::OddnessLog("second");
+    Functions::OddnessLog("KVZ485_SetMasterPortEx(1,0,9600,200,2) = 0");
+    Functions::OddnessLog("second");
     const QList<QByteArray> lines = ReadAll(dirs.work + "/Oddness.log").split('\n');
     ASSERT_EQ(lines.size(), 3);  // two lines and the empty rest
     EXPECT_TRUE(lines[0].endsWith(" \tKVZ485_SetMasterPortEx(1,0,9600,200,2) = 0\r"));

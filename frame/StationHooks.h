@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+// The tool procedures belong to the program's top folder (they stop the bus,
+// reopen the event database and reload the main window), yet the controller
+// model calls them when it re-identifies the controllers. The start installs
+// the real procedures here; until then each call does nothing.
+namespace StationHooks {
+
+struct Procedures {
+    std::function<void(bool unloadWindows)> stopTool;
+    std::function<void()> setActiveToolDirectorys;
+    std::function<void()> loadActiveTool;
+    // True once the orderly end has begun.
+    std::function<bool()> ending;
+};
+
+void Install(Procedures procedures);
+// Back to the do-nothing procedures (tests).
+void Reset();
+
+// True once the orderly end has begun (false while nothing is installed).
+bool Ending();
+
+}  // namespace StationHooks
+
+namespace Functions {
+// Stops the main timer, the day log, the cyclic scan and the hint queue and
+// hides the main window behind the splash window (see the station's tool stop).
+void Stop_Tool(bool unloadWindows);
+// Sets the active tool's folders from kvz.ini and binds the day log and the
+// event database to them.
+void SetActiveToolDirectorys();
+// Loads the active tool's groups, zone names and groups, and has the main
+// window load its recipe, main view and protocols.
+void LoadActiveTool();
+}  // namespace Functions
