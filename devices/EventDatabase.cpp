@@ -62,6 +62,9 @@ QString DB_OpenTime() { return S().openTimeText; }
 
 void SetDB_Path(const QString& given) {
     ErrPtnr::Proc ep("kvzDatabase", "DB_Path [LET]");
+    // Unbinding is also the orderly end's last word on the database: a new
+    // file whose creation waits in an error dialog would outlive the process.
+    if (given.isEmpty()) SqliteFiles::RemoveAbandoned();
     // The tool's files may come from a file system that ignores case.
     const QString path = given.isEmpty() ? given : PathMatch::ResolveCase(given);
     if (path == S().path) return;
@@ -116,28 +119,32 @@ void Make_StoerDB(const QString& path) {
 void CreateDatabase_V2(const QString& path) {
     ErrPtnr::Proc ep("kvzDatabase", "CreateDatabase_V2");
     // Made complete under a name of its own, then renamed: a half-made file
-    // never stands under the database's name.
+    // never stands under the database's name, nor stays behind.
     const QString fresh = path + QStringLiteral(".new");
+    SqliteFiles::PartialFile partial(fresh);
+    bool made = false;
     if (!ep.Step(1, [&] {
             if (QFileInfo::exists(path)) ErrPtnr::Raise(3204, path + QStringLiteral(": database already exists"));
-            QFile::remove(fresh);
-            SqliteFiles::RemoveCompanions(fresh);
         }))
         return;
     if (!ep.Step(2, [&] {
+            // From an empty file, also when the operator repeats a failed try.
+            QFile::remove(fresh);
+            SqliteFiles::RemoveCompanions(fresh);
             ScopedDb s(fresh, true);
             if (!s.IsOpen()) RaiseSql(s.Error());
             if (!s.Exec(QStringLiteral("CREATE TABLE LOG (Typ SMALLINT, Kommt REAL, Geht REAL, Quittiert REAL, "
                                        "Quelle VARCHAR(64), Adr INTEGER, Meldung VARCHAR(64))")))
                 RaiseSql(s.Error());
-        })) {
-        QFile::remove(fresh);
-        SqliteFiles::RemoveCompanions(fresh);
+            made = true;
+        }))
         return;
-    }
     ep.Step(3, [&] {
+        // Gone on past a failed creation: there is nothing whole to rename.
+        if (!made) return;
         if (!SqliteFiles::RenameWithCompanions(fresh, path))
             ErrPtnr::Raise(ErrPtnr::ErrPathAccess, path);
+        partial.Keep();
     });
 }
 

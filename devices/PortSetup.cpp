@@ -317,7 +317,10 @@ QString SimulatorFolder() {
     return base + QStringLiteral("KVZ_SIM/");
 }
 
-bool SimulatorAnswers(int timeoutMs) {
+namespace {
+
+// One command on the simulator's control socket; true when it answered "OK".
+bool simulatorCommand(const char* line, int timeoutMs) {
     const std::string target = controlPath();
     if (::access(target.c_str(), F_OK) != 0)
         return false;
@@ -335,8 +338,7 @@ bool SimulatorAnswers(int timeoutMs) {
             sockaddr_un to{};
             to.sun_family = AF_UNIX;
             std::strncpy(to.sun_path, target.c_str(), sizeof to.sun_path - 1);
-            static const char ping[] = "PING\n";
-            if (::sendto(fd, ping, sizeof ping - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0) {
+            if (::sendto(fd, line, std::strlen(line), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, timeoutMs) > 0) {
                     char buf[256];
@@ -350,6 +352,25 @@ bool SimulatorAnswers(int timeoutMs) {
     ::close(fd);
     return answered;
 }
+
+// A simulator the station found running is not its child: it is asked to end
+// through its control socket and has ended when it removed that socket.
+void closeFoundSimulator() {
+    if (!simulatorCommand("QUIT\n", 1000))
+        return;  // gone already, or never there
+    const std::string control = controlPath();
+    QElapsedTimer t;
+    t.start();
+    while (::access(control.c_str(), F_OK) == 0) {
+        if (t.elapsed() > 5000)
+            ErrPtnr::Raise(ErrPtnr::ErrInvalidCall, QStringLiteral("VORirezov.uve does not end"));
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+bool SimulatorAnswers(int timeoutMs) { return simulatorCommand("PING\n", timeoutMs); }
 
 void StartSimulationModul(bool start) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("StartSimulationModul"));
@@ -405,6 +426,8 @@ void StartSimulationModul(bool start) {
     if (!ep.Step(5, [&] { DettachSimulationWnd(); }))
         return;
     ep.Step(6, [&] {
+        if (g_simWnd == 0)
+            closeFoundSimulator();
         g_simWnd = -1;
         if (g_sim) {
             QProcess* p = g_sim;
@@ -435,7 +458,7 @@ void ResetSimulationWnd() { g_simWnd = -1; }
 
 int64_t SimulationWnd() { return g_simWnd; }
 
-bool OwnsSimulator() { return g_sim && g_sim->state() != QProcess::NotRunning; }
+bool OwnsSimulator() { return g_simWnd == 0 || (g_sim && g_sim->state() != QProcess::NotRunning); }
 
 void SetSysRoot(const QString& root) { g_sysRoot = root; }
 

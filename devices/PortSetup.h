@@ -46,8 +46,9 @@ void GetFriendlyNamedCOMPorts(QStringList& list);
 // it; empty when none has.
 QString GetSetupRegSetting(const QString& ttyName, const QString& property);
 
-// Starts the simulator (or finds one that runs already) or ends the one the
-// station started.
+// Starts the simulator (or finds one that runs already: it becomes the
+// station's simulator), or ends the station's simulator: the one it started
+// by SIGTERM, one it found running by QUIT on its control socket.
 void StartSimulationModul(bool start);
 // The simulator runs without a window of its own: nothing is embedded.
 void AttachSimulationWnd(QWidget* frame);
@@ -57,7 +58,8 @@ void ResetSimulationWnd();
 // -1: no simulator known; 0 one that the station found running; otherwise
 // the process id of the simulator the station started.
 int64_t SimulationWnd();
-// True while the station's own simulator process runs.
+// True while the station has a simulator to end: the process it started, as
+// long as that runs, or one it found running.
 bool OwnsSimulator();
 
 // The simulator's runtime folder ($XDG_RUNTIME_DIR/KVZ_SIM/, ending in "/").

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QStringList>
 #include <atomic>
+#include <mutex>
 
 #include "devices/DataErrDB.h"
 
@@ -16,6 +18,15 @@ constexpr int kSqliteNotADb = 26;
 std::atomic<int> g_scoped{0};
 
 const char* const kCompanions[] = {"-wal", "-shm"};
+
+// The paths of the living PartialFile guards.
+std::mutex g_partialMutex;
+QStringList g_partial;
+
+void RemoveWithCompanions(const QString& path) {
+    QFile::remove(path);
+    SqliteFiles::RemoveCompanions(path);
+}
 
 }  // namespace
 
@@ -108,6 +119,28 @@ QString MoveAside(const QString& path, const QDateTime& now) {
 
 void RemoveCompanions(const QString& path) {
     for (const char* suffix : kCompanions) QFile::remove(path + QLatin1String(suffix));
+}
+
+PartialFile::PartialFile(const QString& path) : path_(path) {
+    std::lock_guard lock(g_partialMutex);
+    g_partial.append(path_);
+}
+
+PartialFile::~PartialFile() {
+    {
+        std::lock_guard lock(g_partialMutex);
+        g_partial.removeOne(path_);
+    }
+    if (!keep_) RemoveWithCompanions(path_);
+}
+
+void RemoveAbandoned() {
+    QStringList paths;
+    {
+        std::lock_guard lock(g_partialMutex);
+        paths = g_partial;
+    }
+    for (const QString& path : paths) RemoveWithCompanions(path);
 }
 
 bool RenameWithCompanions(const QString& from, const QString& to) {

@@ -58,4 +58,24 @@ bool RenameWithCompanions(const QString& from, const QString& to);
 
 QSqlError MakeError(const QString& text, int code);
 
+// A database file made under a name of its own until it is complete. The
+// guard removes it with its companions on every way out unless Keep() was
+// called after it took its real name. The orderly end leaves the process
+// without unwinding a procedure that waits in an error dialog; it calls
+// RemoveAbandoned(), which removes what the living guards still hold.
+class PartialFile {
+public:
+    explicit PartialFile(const QString& path);
+    ~PartialFile();
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    void Keep() { keep_ = true; }
+
+private:
+    QString path_;
+    bool keep_ = false;
+};
+void RemoveAbandoned();
+
 }  // namespace SqliteFiles

@@ -9,6 +9,7 @@
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
 #include "platform/Dateisystem.h"
+#include "platform/PathMatch.h"
 
 // Until the table is built it holds only its end entry: no alarm.
 std::vector<AlarmLutEntry> AlarmLUT{{255, 0, QString(), QString(), kvzAlarms::ColourButtonFace}};
@@ -51,12 +52,23 @@ constexpr BuiltInRow kBuiltIn[] = {
 constexpr int kFileRows = int(std::size(kBuiltIn));  // 19
 constexpr int kTableSize = kFileRows + 2;            // entry 0, the rows, the end entry
 
+// The table and its file hold the texts of the data-file language, not
+// those of the screen: a run started with another text language must not
+// write its texts into this language's file.
+QString TableText(int id) { return LNG_Main::GetTextIn(id, CurLanguage::Language()); }
+
 // Entry 0, the communication error. It is the same whether the table was
 // built in or loaded, and it reads both words, so a zone that lost its
 // controller shows the same alarm in every run.
 void RegisterComEntry() {
-    kvzAlarms::RegisterAlarm(0, 255, -32768, QStringLiteral("COM"), kvzAlarms::ColourRed,
-                             LNG_Main::GetText(1580));
+    kvzAlarms::RegisterAlarm(0, 255, -32768, QStringLiteral("COM"), kvzAlarms::ColourRed, TableText(1580));
+}
+
+// The entry of the index, or a subscript failure.
+AlarmLutEntry& At(int16_t index) {
+    if (index < 0 || size_t(index) >= AlarmLUT.size())
+        ErrPtnr::Raise(ErrPtnr::ErrSubscript, QStringLiteral("AlarmLUT(%1)").arg(index));
+    return AlarmLUT[size_t(index)];
 }
 
 void RegisterEndEntry(int16_t index) {
@@ -115,7 +127,8 @@ void SetProgramFile(const QString& path) { g_programFile = path; }
 QString AlarmLutFile() {
     const int language = CurLanguage::Language();
     const char* name = language == 2 ? "/AlarmLUT.en" : language == 3 ? "/AlarmLUT.it" : "/AlarmLUT.de";
-    return Functions::WorkDir() + QLatin1String(name);
+    // A customised table may have come in any letter case; it is the one.
+    return PathMatch::ResolveCase(Functions::WorkDir() + QLatin1String(name));
 }
 
 void InitAlarmLUT() {
@@ -164,16 +177,21 @@ int16_t Min(int16_t a, int16_t b) { return a < b ? a : b; }
 
 void RegisterAlarm(int16_t index, int32_t alarmClass, int32_t mask, const QString& code, int32_t colour,
                    const QString& text) {
-    if (index < 0) ErrPtnr::Raise(ErrPtnr::ErrSubscript, QStringLiteral("AlarmLUT(%1)").arg(index));
-    if (mask < INT16_MIN || mask > INT16_MAX)
-        ErrPtnr::Raise(ErrPtnr::ErrOverflow, QStringLiteral("Mask %1").arg(mask));
-    if (size_t(index) >= AlarmLUT.size()) AlarmLUT.resize(size_t(index) + 1);
-    AlarmLutEntry& e = AlarmLUT[size_t(index)];
-    e.AlarmClass = alarmClass;
-    e.Mask = static_cast<int16_t>(mask);
-    e.Code = code;
-    e.Colour = colour;
-    e.Text = text;
+    ErrPtnr::Proc ep("kvzAlarms", "RegisterAlarm");
+    if (!ep.Step(1, [&] {
+            if (index >= 0 && size_t(index) >= AlarmLUT.size()) AlarmLUT.resize(size_t(index) + 1);
+        }))
+        return;
+    if (!ep.Step(2, [&] { At(index).AlarmClass = alarmClass; })) return;
+    if (!ep.Step(3, [&] {
+            if (mask < INT16_MIN || mask > INT16_MAX)
+                ErrPtnr::Raise(ErrPtnr::ErrOverflow, QStringLiteral("Mask %1").arg(mask));
+            At(index).Mask = static_cast<int16_t>(mask);
+        }))
+        return;
+    if (!ep.Step(4, [&] { At(index).Code = code; })) return;
+    if (!ep.Step(5, [&] { At(index).Colour = colour; })) return;
+    ep.Step(6, [&] { At(index).Text = text; });
 }
 
 int32_t LoadAlarmLUT(const QString& path) {
@@ -249,7 +267,7 @@ void DefaultAlarmLUT() {
     int16_t index = 1;
     for (const BuiltInRow& row : kBuiltIn)
         RegisterAlarm(index++, row.alarmClass, row.mask, QString::fromLatin1(row.code), row.colour,
-                      LNG_Main::GetText(row.textId));
+                      TableText(row.textId));
     RegisterEndEntry(index);
 }
 

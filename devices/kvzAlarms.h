@@ -36,7 +36,8 @@ int16_t MostSignificantAlarmNo(int16_t bits, int32_t alarmClass);
 int16_t Min(int16_t a, int16_t b);
 
 // Sets one entry, growing the table when index lies beyond it. A mask outside
-// 16 bits is an overflow.
+// 16 bits (or a negative index) goes to the error dialog; nothing is thrown
+// to the caller.
 void RegisterAlarm(int16_t index, int32_t alarmClass, int32_t mask, const QString& code, int32_t colour,
                    const QString& text);
 
@@ -47,10 +48,12 @@ int32_t LoadAlarmLUT(const QString& path);
 // Writes the entries between entry 0 and the end entry, one line each.
 void SaveAlarmLUT(const QString& path);
 
-// The 21 built-in rows in the current language.
+// The 21 built-in rows, their texts in the data-file language
+// (CurLanguage), which is also the language of the table's file.
 void DefaultAlarmLUT();
 
-// The table file of the current data language in the work directory.
+// The table file of the current data language in the work directory, in the
+// letter case it has on disk when it exists.
 QString AlarmLutFile();
 
 // The program file whose last write makes older table files outdated

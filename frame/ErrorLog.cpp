@@ -94,13 +94,25 @@ QString GetProtocol(const Texts& texts, const QString& progInfo, const Entry& en
 
 bool Append(const QString& path, const QString& protocol)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    // One write, so that a protocol is never split by another writer.
     const QByteArray bytes = Cp1252::encode(protocol + kCrLf);
-    const bool ok = f.write(bytes) == bytes.size() && f.flush();
+    QFile f(path);
+    const bool existed = f.exists();
+    // Unbuffered: nothing left in a buffer can reach the file after a failure.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+    const qint64 before = f.size();
+    // One write, so that a protocol is never split by another writer.
+    const bool ok = f.write(bytes) == bytes.size();
+    if (!ok) {
+        // A full disk: neither an empty log nor half a protocol stays behind.
+        if (existed)
+            f.resize(before);
+        f.close();
+        if (!existed)
+            QFile::remove(path);
+        return false;
+    }
     f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    return f.error() == QFileDevice::NoError;
 }
 
 QString LogPath() { return Functions::WorkDir() + QStringLiteral("/KVZ3.ERR"); }

@@ -56,7 +56,8 @@ QString GetProtocol(const Texts& texts, const QString& progInfo, const Entry& en
                     const QStringList& callStack, const SystemInfo& system);
 
 // Appends the protocol and one more CR LF (Windows-1252); creates the file
-// when missing. False when the file cannot be written.
+// when missing. False when the file cannot be written; then the file is as
+// it was (a file made for it is removed again).
 bool Append(const QString& path, const QString& protocol);
 
 // KVZ3.ERR in the work directory.

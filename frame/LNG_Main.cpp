@@ -94,10 +94,14 @@ QString GetText(int id) {
             g_lngId = 1;
         }
     }
+    return GetTextIn(id, g_lngId);
+}
+
+QString GetTextIn(int id, int language) {
     const TextTable::Entry* e = TextTable::find(id);
     if (!e)
         return QString();
-    return QString::fromUtf8(g_lngId == 2 ? e->english : e->german);
+    return QString::fromUtf8(language == 2 ? e->english : e->german);
 }
 
 void ReadLngId() {

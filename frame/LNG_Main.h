@@ -12,6 +12,11 @@ namespace LNG_Main {
 // The text of the id in the current language; empty when the id has none.
 QString GetText(int id);
 
+// The text of the id in a data-file language (CurLanguage::Language()),
+// whatever the language of the texts is: 2 English, any other German (there
+// is no Italian table; an Italian station reads German texts as well).
+QString GetTextIn(int id, int language);
+
 // Sets LngId from the command line or kvz.ini (GetText calls it while LngId
 // is not yet a valid language).
 void ReadLngId();

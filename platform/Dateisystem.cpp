@@ -247,13 +247,18 @@ QStringList AllFiles(const QString& pattern, QStringList* list, bool withPath) {
     QString searchPattern = pattern;
     bool wantFolders = false;
     QStringList hits;
-    QString folder;
+    QString folder, givenFolder;
     if (!ep.Step(1, [&] {
             if (searchPattern.endsWith(QLatin1Char('.'))) {
                 searchPattern += QLatin1Char('*');
                 wantFolders = true;
             }
             hits = search(searchPattern, folder);
+            // Names go out behind the pattern's folder part as the caller
+            // spelled it (a caller may compare or cut it off by that text);
+            // the file helpers find it on disk in any letter case.
+            QString name;
+            PathMatch::SplitPattern(PathMatch::NativeSeparators(pattern), givenFolder, name);
         }))
         return out;
     for (const QString& name : hits) {
@@ -266,7 +271,7 @@ QStringList AllFiles(const QString& pattern, QStringList* list, bool withPath) {
                                    S_ISDIR(st.st_mode);
                 if (isDir != wantFolders)
                     return;
-                out << (withPath ? folder + name : name);
+                out << (withPath ? givenFolder + name : name);
             }))
             return out;
     }

@@ -45,7 +45,7 @@ int32_t CountFiles(const QString& pattern);
 // Names of the matching files, or of the sub-folders when the pattern ends
 // in "."; names that begin with a dot are left out. Appended to list when
 // given, in the order the system delivers them; with withPath each name has
-// the pattern's folder part in front.
+// the pattern's folder part in front as the caller spelled it ("\" read as "/").
 QStringList AllFiles(const QString& pattern, QStringList* list = nullptr, bool withPath = false);
 
 // ---- times and sizes ------------------------------------------------------

@@ -33,7 +33,7 @@ bool AnyZoneStatus(const DeviceEntry& e, int mask)
 
 void SetScanTrace(ScanTrace* trace) { g_trace = trace; }
 
-void NextScanRequest(DeviceEntry& e, char* out, std::size_t cap)
+void NextScanRequest(DeviceEntry& e, char* out, std::size_t cap, ScanSkips* skipped)
 {
     const char* cmd = nullptr;
     char param[16];
@@ -80,6 +80,7 @@ void NextScanRequest(DeviceEntry& e, char* out, std::size_t cap)
         case 7: {
             int s = e.sumState.load();
             if (s != Supported || AnyZoneStatus(e, 0x4000)) cmd = "KALPYY%2=";
+            else if (skipped) skipped->outputLevels = true;
             next = 8;
             break;
         }
@@ -122,6 +123,13 @@ void NextScanRequest(DeviceEntry& e, char* out, std::size_t cap)
     std::snprintf(out, cap, "%s", cmd ? cmd : "");
 }
 
+void ClearIdleOutputLevels(DeviceEntry& e)
+{
+    int zones = e.zoneCount.load();
+    for (int z = 0; z < zones; ++z)
+        if (!(e.zones[z].status.load() & 0x4000)) e.zones[z].output = 0;
+}
+
 void BuildScanFrame(const DeviceEntry& e, const char* command, char* frame, std::size_t cap)
 {
     if (e.hexState.load() != NotSupported)
@@ -149,7 +157,9 @@ bool ScanTick(ScanState& st)
         DeviceEntry& e = lib.table.Slot(slot);
         if (!e.IsOccupied() || !e.scanFlag.load()) return true;
         char command[32];
-        NextScanRequest(e, command, sizeof command);
+        ScanSkips skipped;
+        NextScanRequest(e, command, sizeof command, &skipped);
+        if (skipped.outputLevels) ClearIdleOutputLevels(e);
         BuildScanFrame(e, command, r.request, sizeof r.request);
     }
     // A controller needs a pause before it is asked again.

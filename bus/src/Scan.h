@@ -8,10 +8,20 @@ namespace kvz485 {
 struct DeviceEntry;
 class DeviceTable;
 
+// What a call of NextScanRequest passed over without asking.
+struct ScanSkips {
+    bool outputLevels = false;  // step 7 left "KALPYY%2=" out
+};
+
 // The command text of the entry's next scan request (behind the address),
 // advancing its scan step. Step 9 of a controller without QLT sets its control
 // qualities to 0. Always yields a command.
-void NextScanRequest(DeviceEntry& entry, char* command, std::size_t capacity);
+void NextScanRequest(DeviceEntry& entry, char* command, std::size_t capacity, ScanSkips* skipped = nullptr);
+
+// A zone whose status word lacks bit 0x4000 has no output level: its cached
+// one becomes 0, so a zone switched off stops reporting its last level. The
+// scan calls it for a round that left the output request out.
+void ClearIdleOutputLevels(DeviceEntry& entry);
 
 // Builds the whole scan frame ("g%02X%s" or "G%02d%s").
 void BuildScanFrame(const DeviceEntry& entry, const char* command, char* frame, std::size_t capacity);

@@ -80,7 +80,7 @@ std::string FaultText(const Zone& z)
     return t.empty() ? "none" : t;
 }
 
-std::string ExecuteControl(Station& s, const std::string& line, const Responder::Counters* counters)
+std::string ExecuteControl(Station& s, const std::string& line, const Responder::Counters* counters, bool* quit)
 {
     std::istringstream in(line);
     std::vector<std::string> w;
@@ -96,6 +96,11 @@ std::string ExecuteControl(Station& s, const std::string& line, const Responder:
             r += " requests=" + std::to_string(counters->requests) + " answered=" + std::to_string(counters->answered) +
                  " refused=" + std::to_string(counters->refused) + " silent=" + std::to_string(counters->silent);
         return r;
+    }
+    if (cmd == "QUIT") {
+        if (w.size() != 1) return "ERR QUIT takes no arguments";
+        if (quit) *quit = true;
+        return "OK";
     }
     if (cmd == "CLEAR") {
         if (w.size() == 1) {

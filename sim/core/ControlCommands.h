@@ -5,6 +5,7 @@
 // TEMP in degrees C, every other value in the controller's own unit.
 //
 //   PING                                  -> OK
+//   QUIT                                  -> OK; then the simulator ends as on SIGTERM
 //   DEVICE <a>                            -> OK address=.. type=.. zones=.. outputs=.. status=0x.... ...
 //   ZONE <a> <ch>                         -> OK temp=.. actual=.. setpoint=.. mode=.. output=.. current=..
 //                                             alarm=0x.... status=0x.... tune=.. faults=..
@@ -27,7 +28,9 @@
 
 namespace kvzsim {
 
-std::string ExecuteControl(Station& station, const std::string& line, const Responder::Counters* counters = nullptr);
+// quit, when given, is set for QUIT: the server ends after sending the reply.
+std::string ExecuteControl(Station& station, const std::string& line, const Responder::Counters* counters = nullptr,
+                           bool* quit = nullptr);
 
 // The faults of a zone as a short text ("none", "sensorbreak,weak=40", ...).
 std::string FaultText(const Zone& z);

@@ -191,8 +191,15 @@ Responder::Counters SimServer::Counters() const
 
 std::string SimServer::Control(const std::string& line)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return ExecuteControl(station_, line, &responder_.Count());
+    bool quit = false;
+    std::string reply;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        reply = ExecuteControl(station_, line, &responder_.Count(), &quit);
+    }
+    // The loop finishes the datagram at hand (its reply goes out), then ends.
+    if (quit) Stop();
+    return reply;
 }
 
 void SimServer::Run()

@@ -38,7 +38,8 @@ public:
     void Stop();  // async-signal-safe
 
     Responder::Counters Counters() const;
-    // Runs a control command under the station's lock (the window uses it too).
+    // Runs a control command under the station's lock (the window uses it
+    // too); QUIT stops the server as Stop() does.
     std::string Control(const std::string& line);
 
 private:

@@ -108,6 +108,35 @@ TEST_F(ScanSteps, ChangedParametersAreReadOneByOne)
     }
 }
 
+// Output levels are left out only by a controller that reports its zones'
+// status words and none of them has one; decimal controllers are always asked.
+TEST_F(ScanSteps, OutputLevelsLeftOut)
+{
+    struct Case {
+        const char* name;
+        int16_t version;
+        int16_t status0, status1;
+        bool leftOut;
+    } cases[] = {
+        {"decimal, no output", 350, 0x0000, 0x0000, false},
+        {"hex, no output", 380, 0x0001, 0x0000, true},
+        {"hex, one zone with output", 380, 0x0000, 0x4001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceEntry& e = table->Create(1);
+        SetProtocolVersion(e, c.version);
+        SetZoneCount(e, 2);
+        e.zones[0].status = c.status0;
+        e.zones[1].status = c.status1;
+        ScanSkips skipped;
+        char cmd[32];
+        for (int i = 0; i < 12; ++i) NextScanRequest(e, cmd, sizeof cmd, &skipped);
+        EXPECT_EQ(skipped.outputLevels, c.leftOut);
+        table->Delete(1);
+    }
+}
+
 TEST_F(ScanSteps, NextOccupiedSlot)
 {
     table->Create(3);
@@ -207,6 +236,50 @@ TEST_F(ScanThreadTest, NoTrafficWithoutScannedEntries)
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     KVZ485_EnableCyclicScan(0);
     EXPECT_EQ(controller->RequestCount(), 0u);
+}
+
+// A hex controller is asked for output levels only while a zone's status word
+// has bit 0x4000; a zone switched off must not keep its last level.
+TEST_F(ScanThreadTest, SwitchedOffZonesDropTheirOutputLevel)
+{
+    std::atomic<int> status{0x4001};  // manual mode with an output level
+    std::atomic<int> output{40};
+    Script([&](const std::string& req) -> std::optional<std::string> {
+        std::string f = StripChecksum(req);
+        if (f.find("?PRV=") != std::string::npos) return GenericAnswer(req, 1, 380);
+        if (f.find("KALSUM=") != std::string::npos) return GenericAnswer(req, 2, status);
+        if (f.find("KALPYY") != std::string::npos) return GenericAnswer(req, 2, output);
+        return GenericAnswer(req, 2, 0);
+    });
+    KVZ485_Set_AnzKan(1, 2);
+    char prv[1025] = "G01?PRV=";
+    ASSERT_EQ(KVZ485_AskCmd(prv), 0);
+    KVZ485_SetOnline(1, 1);
+    KVZ485_EnableCyclicScan(1);
+    auto levels = [](int want) {
+        for (uint8_t zone = 1; zone <= 2; ++zone) {
+            ZoneValueRecord rec;
+            KVZ485_GetZoneValues(&rec, 1, zone);
+            if (rec.OutputLevel != want || KVZ485_GetVal(1, zone, 4) != want || KVZ485_GetValEx(1, zone, 3000) != want)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return levels(40); }, std::chrono::seconds(5)));
+
+    // Every channel off: the controller is no longer asked, and reports 0.
+    status = 0;
+    output = 0;
+    EXPECT_TRUE(WaitUntil([&] { return levels(0); }, std::chrono::seconds(5)));
+    controller->ClearRequests();
+    ASSERT_TRUE(WaitUntil([&] { return controller->RequestCount() >= 12; }));
+    for (const std::string& r : controller->Requests()) EXPECT_EQ(r.find("KALPYY"), std::string::npos) << r;
+
+    // On again: asked again.
+    status = 0x4001;
+    output = 55;
+    EXPECT_TRUE(WaitUntil([&] { return levels(55); }, std::chrono::seconds(5)));
+    KVZ485_EnableCyclicScan(0);
 }
 
 // Exact sequences are not checked here, so a short time-out keeps it quick.

@@ -33,6 +33,7 @@ protected:
     void TearDown() override {
         ErrPtnr::SetAnswerProvider({});
         kvzAlarms::SetProgramFile(QString());
+        LNG_Main::Reset();
         CurLanguage::Reset();
         IniFile::ClearCache();
         AlarmLUT.clear();
@@ -197,6 +198,98 @@ TEST_F(AlarmLutTest, LanguageChoosesTheFile) {
     EXPECT_FALSE(QFile::exists(work.filePath("AlarmLUT.de")));
     CurLanguage::SetLanguage(2);
     EXPECT_TRUE(kvzAlarms::AlarmLutFile().endsWith("/AlarmLUT.en"));
+}
+
+// The screen's language comes from the command line, the table's from
+// kvz.ini: the table and its file hold the data-file language's texts.
+TEST_F(AlarmLutTest, TextsFollowTheDataFileLanguage) {
+    struct Case {
+        const char* commandLine;
+        int dataLanguage;
+        const char* file;
+        const char* screenText;  // of id 1583
+        const char* row1;
+        const char* entry0;
+    } cases[] = {
+        {"LNGID=2", 1, "AlarmLUT.de", "ADC-error", "ADC-Fehler", "Kommunikationsfehler"},
+        {"LNGID=1", 2, "AlarmLUT.en", "ADC-Fehler", "ADC-error", "Communication error"},
+    };
+    WriteProgramFile(QDateTime::currentDateTime().addSecs(-3600));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        LNG_Main::Reset();
+        LNG_Main::SetCommandLine(c.commandLine);
+        CurLanguage::Reset();
+        CurLanguage::SetLanguage(c.dataLanguage);
+        ASSERT_EQ(LNG_Main::GetText(1583), c.screenText);
+
+        kvzAlarms::InitAlarmLUT();  // written from the built-in rows
+        EXPECT_EQ(AlarmLUT[1].Text, c.row1);
+        EXPECT_EQ(AlarmLUT[0].Text, c.entry0);
+        EXPECT_TRUE(ReadFile(c.file).startsWith(QByteArray("1,16,\"\",\"") + c.row1 + "\","));
+        kvzAlarms::InitAlarmLUT();  // loaded
+        EXPECT_EQ(AlarmLUT[1].Text, c.row1);
+        EXPECT_EQ(AlarmLUT[0].Text, c.entry0);
+    }
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(AlarmLutTest, CustomisedFileInAnotherLetterCaseIsUsed) {
+    WriteProgramFile(QDateTime::currentDateTime().addSecs(-3600));
+    kvzAlarms::InitAlarmLUT();
+    const QByteArray custom = ReadFile("AlarmLUT.de").replace("\"ADC-Fehler\"", "\"ADC kaputt\"");
+    QFile::remove(work.filePath("AlarmLUT.de"));
+    WriteFile("ALARMLUT.DE", custom);
+
+    kvzAlarms::InitAlarmLUT();
+    EXPECT_EQ(AlarmLUT[1].Text, "ADC kaputt");
+    EXPECT_EQ(QDir(work.path()).entryList({"*.de"}, QDir::Files, QDir::Name), QStringList{"ALARMLUT.DE"});
+    EXPECT_EQ(ReadFile("ALARMLUT.DE"), custom);
+
+    // Outdated by a newer program, it is replaced, still as one file.
+    WriteProgramFile(QDateTime::currentDateTime().addSecs(3600));
+    kvzAlarms::InitAlarmLUT();
+    EXPECT_EQ(AlarmLUT[1].Text, "ADC-Fehler");
+    EXPECT_EQ(QDir(work.path()).entryList({"*.de"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// A mask beyond 16 bits is the caller's mistake, but it reaches the error
+// dialog under RegisterAlarm and the caller goes on as answered.
+TEST_F(AlarmLutTest, RegisterAlarmReportsAMaskBeyond16Bits) {
+    QList<ErrPtnr::Report> seen;
+    int16_t answer = ErrPtnr::Leave;
+    ErrPtnr::SetAnswerProvider([&](const ErrPtnr::Report& r) {
+        seen.append(r);
+        return answer;
+    });
+    struct Case {
+        int16_t answer;
+        const char* code;  // set by the statements after the mask
+    } cases[] = {{ErrPtnr::Leave, "old"}, {ErrPtnr::Continue, "new"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        kvzAlarms::DefaultAlarmLUT();
+        AlarmLUT[3].Code = "old";
+        seen.clear();
+        answer = c.answer;
+        EXPECT_NO_THROW(kvzAlarms::RegisterAlarm(3, 2, 65535, "new", 0, "Text"));
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].module, "kvzAlarms");
+        EXPECT_EQ(seen[0].procedure, "RegisterAlarm");
+        EXPECT_EQ(seen[0].number, ErrPtnr::ErrOverflow);
+        EXPECT_EQ(AlarmLUT[3].AlarmClass, 2);
+        EXPECT_EQ(AlarmLUT[3].Mask, 0x0080);  // unchanged
+        EXPECT_EQ(AlarmLUT[3].Code, c.code);
+    }
+    // A negative index is reported the same way and changes nothing.
+    seen.clear();
+    answer = ErrPtnr::Continue;
+    const auto before = Snapshot();
+    EXPECT_NO_THROW(kvzAlarms::RegisterAlarm(-1, 2, 1, "x", 0, "x"));
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen[0].number, ErrPtnr::ErrSubscript);
+    ExpectSameTable(Snapshot(), before);
 }
 
 }  // namespace

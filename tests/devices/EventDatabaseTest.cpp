@@ -13,6 +13,7 @@
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
+#include "tests/frame/WriteLimit.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ protected:
         Reset();
         SetClock({});
         ErrPtnr::SetAnswerProvider({});
+        ErrPtnr::SetProgramEnd({});
         DataErrDB::SetBusyTimeout(2000);
     }
 
@@ -345,6 +347,49 @@ TEST_F(EventDatabaseTest, FullDiskKeepsTheHistory) {
     }
     ErrLog(LogEvent, "SYSTEM", 0, "danach");
     EXPECT_EQ(Rows().back().meldung, "danach");
+}
+
+// The disk runs full while a new database is made. Whatever the operator
+// answers, and also when the station ends while the error dialog is open
+// (the orderly end leaves the process without unwinding the creation), the
+// half-made file neither stays behind nor takes the database's name.
+TEST_F(EventDatabaseTest, CreationOnAFullDiskLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        int16_t answer;
+    } cases[] = {
+        {"leave", ErrPtnr::Leave},
+        {"go on", ErrPtnr::Continue},
+        {"end the station", ErrPtnr::End},
+    };
+    QStringList atEnd;
+    ErrPtnr::SetProgramEnd([&] {
+        SetDB_Path(QString());  // the orderly end's last word on the database
+        atEnd = FilesStartingWith(dir.path(), "STOER");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : FilesStartingWith(dir.path(), "STOER")) QFile::remove(dir.filePath(name));
+        reports.clear();
+        atEnd = QStringList{"the end did not run"};
+        answer = [&](const ErrPtnr::Report&) { return c.answer; };
+        {
+            WriteLimit full(1024);
+            CreateDatabase_V2(path);
+        }
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_EQ(reports[0].procedure, "CreateDatabase_V2");
+        EXPECT_EQ(reports[0].statement, 2);
+        EXPECT_EQ(FilesStartingWith(dir.path(), "STOER"), QStringList{});
+        if (c.answer == ErrPtnr::End) EXPECT_EQ(atEnd, QStringList{});
+    }
+
+    // Room again: the database is made whole.
+    answer = {};
+    reports.clear();
+    CreateDatabase_V2(path);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(PeekDb(path).Columns("LOG").size(), 7);
 }
 
 class CompactTest : public EventDatabaseTest {

@@ -118,19 +118,24 @@ TEST_F(PortSetupTest, SimulatorTypeStartsTheSimulatorAndEndsIt) {
     EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
-TEST_F(PortSetupTest, RunningSimulatorIsFoundAndLeftRunning) {
-    SimulatorProcess other;  // its own runtime folder becomes ours
+TEST_F(PortSetupTest, RunningSimulatorIsFoundAndClosedAtTheEnd) {
+    SimulatorProcess other;  // started by hand; its runtime folder becomes ours
     ASSERT_TRUE(other.Start());
     Comport::StartSimulationModul(true);
     EXPECT_EQ(Comport::SimulationWnd(), 0);
-    EXPECT_FALSE(Comport::OwnsSimulator());
-    Comport::StartSimulationModul(false);
-    EXPECT_EQ(Comport::SimulationWnd(), -1);
-    EXPECT_TRUE(Comport::SimulatorAnswers());
+    EXPECT_TRUE(Comport::OwnsSimulator());
     // Nothing to embed: the calls are harmless either way.
     QWidget frame;
     Comport::AttachSimulationWnd(&frame);
     Comport::DettachSimulationWnd();
+
+    // It became the station's simulator, so the station's end closes it, in order.
+    Comport::StartSimulationModul(false);
+    EXPECT_EQ(Comport::SimulationWnd(), -1);
+    EXPECT_FALSE(Comport::OwnsSimulator());
+    EXPECT_EQ(other.WaitForEnd(5000), 0);
+    EXPECT_FALSE(QFile::exists(other.Folder() + "CONTROL"));
+    EXPECT_FALSE(QFile::exists(other.Folder() + "SEND"));
     EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 

@@ -57,6 +57,13 @@ public:
         return false;
     }
 
+    // Waits for the simulator to end by itself: its exit code, -1 when it
+    // still runs after ms or did not end normally.
+    int WaitForEnd(int ms) {
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(ms)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
     // One line on the control channel; the reply, or empty after 2 s.
     std::string Control(const std::string& line) {
         if (control_ < 0) {

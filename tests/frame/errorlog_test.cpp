@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/frame/WriteLimit.h"
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -141,6 +143,42 @@ TEST_F(ErrorLogTest, UnwritableLogStillAsksTheOperator)
     EXPECT_EQ(ErrPtnr::OnError("A", "P", 1, 5, "x"), ErrPtnr::Continue);
     EXPECT_TRUE(asked);
     EXPECT_FALSE(ErrorLog::Append(dir_.filePath("missing/folder/KVZ3.ERR"), "x"));
+}
+
+TEST_F(ErrorLogTest, FullDiskLeavesTheLogAsItWas)
+{
+    struct Case {
+        const char* name;
+        QByteArray before;  // null: no log yet
+        rlim_t room;        // bytes that still fit behind it
+    } cases[] = {
+        {"no log, nothing fits", QByteArray(), 0},
+        {"no log, a few bytes fit", QByteArray(), 100},
+        {"a log, nothing fits", "older\r\n", 0},
+        {"a log, a few bytes fit", "older\r\n", 100},
+    };
+    const QString log = dir_.filePath("KVZ3.ERR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        if (!c.before.isNull()) {
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        bool asked = false;
+        ErrPtnr::SetAnswerProvider([&](const ErrPtnr::Report&) {
+            asked = true;
+            return int16_t(ErrPtnr::Leave);
+        });
+        {
+            WriteLimit full(rlim_t(c.before.size()) + c.room);
+            ErrPtnr::OnError("A", "P", 1, 5, "x");
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(QFile::exists(log), !c.before.isNull());
+        EXPECT_EQ(ReadAll(log), c.before);
+    }
 }
 
 TEST_F(ErrorLogTest, CallStackKeepsTwentyNewestAndIgnoresEntriesWhileAReportWaits)

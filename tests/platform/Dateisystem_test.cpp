@@ -111,6 +111,12 @@ TEST_F(DateisystemTest, AllFilesListsFilesOrSubFoldersWithoutDotNames) {
 
     // The folder part ends at the last separator, "\" or "/".
     EXPECT_EQ(AllFiles(root + "t\\one.rzp", nullptr, true), QStringList{root + "t/one.RZP"});
+    // It is put in front as given, not as the disk spells the folder.
+    mkdir("names/list");
+    touch("names/list/a.rzp");
+    EXPECT_EQ(AllFiles(root + "NAMES/LIST/*.RZP", nullptr, true), QStringList{root + "NAMES/LIST/a.rzp"});
+    mkdir("names/list/Sub");
+    EXPECT_EQ(AllFiles(root + "Names\\List\\*.", nullptr, true), QStringList{root + "Names/List/Sub"});
     EXPECT_TRUE(reports.empty());
 }
 

@@ -1,7 +1,7 @@
 // The simulator as a separate process, driven through the station's own bus
 // library over the simulator sockets: identification, a scan round, writes and
 // their read-back, a setpoint approached, a fault and a silent controller seen
-// on the bus, and a clean end on SIGTERM.
+// on the bus, and a clean end on SIGTERM or QUIT.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,7 +68,9 @@ TEST(SimulatorOverSockets, StationDrivesTheSimulatorThroughTheBusLibrary)
     KVZ485_EnableCyclicScan(1);
 
     // A scan round fills the cache: actual values and the outputs bit.
-    ASSERT_TRUE(WaitFor([] { return Zone(1, 1).Actual != NoValue && Zone(4, 2).Actual != NoValue; }, 10s));
+    // Every controller's round has to reach its actual values: 2 is served after 1.
+    ASSERT_TRUE(WaitFor([] { return Zone(1, 1).Actual != NoValue && Zone(2, 3).Actual != NoValue &&
+                                    Zone(4, 2).Actual != NoValue; }, 10s));
     EXPECT_NEAR(Zone(1, 1).Actual, 30, 1);
     EXPECT_NEAR(Zone(2, 3).Actual, 22, 1);
     EXPECT_EQ(KVZ485_GetDeviceStatus(1) & 0x8001, 0x0001);
@@ -123,6 +125,21 @@ TEST(SimulatorOverSockets, SecondSimulatorRefusesToStart)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_EQ(Control(dir.SimFolder(), "DEVICE 18").rfind("OK address=18", 0), 0u);  // the first one still serves
     EXPECT_EQ(first.Terminate(), 0);
+}
+
+TEST(SimulatorOverSockets, QuitOnTheControlChannelEndsItInOrder)
+{
+    RuntimeDir dir;
+    SimProcess sim({SIM_EXE, "--headless"});
+    ASSERT_TRUE(WaitFor([&] { return Exists(dir.SimFolder() + "CONTROL"); }, 10s));
+    EXPECT_EQ(Control(dir.SimFolder(), "QUIT now").rfind("ERR", 0), 0u);
+    EXPECT_EQ(Control(dir.SimFolder(), "quit"), "OK");
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(sim.Pid(), &status, WNOHANG) == sim.Pid(); }, 10s));
+    sim.Reaped();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(Exists(dir.SimFolder() + "SEND"));
+    EXPECT_FALSE(Exists(dir.SimFolder() + "CONTROL"));
 }
 
 }  // namespace
