@@ -259,8 +259,10 @@ void Fonts_Disposabilitycheck() {
         if (!QCoreApplication::instance() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return;
         // A file the font database refuses is passed over.
+        // The names carry the folder as the pattern spells it; the font
+        // database wants the spelling on disk.
         for (const QString& f : fonts)
-            QFontDatabase::addApplicationFont(f);
+            QFontDatabase::addApplicationFont(PathMatch::ResolveCase(f));
     });
 }
 
