@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "support/StationSupport.h"
 #include "DbTestSupport.h"
-#include "SimulatorProcess.h"
 #include "devices/AskPath.h"
 #include "devices/BusLibrary.h"
 #include "frame/ErrPtnr.h"

@@ -13,17 +13,12 @@
 #include "devices/DriverChooser.h"
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
+#include "support/TestSupport.h"
 #include "frame/Paths.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "devices_driverchooser";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using kvztest::App;
 
 class DriverChooserTest : public ::testing::Test {
 protected:

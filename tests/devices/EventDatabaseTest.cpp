@@ -13,7 +13,7 @@
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
-#include "tests/frame/WriteLimit.h"
+#include "support/WriteLimit.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 // the real bus library and simulator processes with configurations of
 // their own.
 
-#include "StationFixture.h"
-#include "SimulatorProcess.h"
+#include "support/StationSupport.h"
 
 #include "devices/Identify.h"
 #include "devices/OnlineMode.h"
@@ -12,7 +11,7 @@
 
 #include <QTimer>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "support/StationSupport.h"
 #include "ModelTestSupport.h"
-#include "SimulatorProcess.h"
 #include "devices/AskPath.h"
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"

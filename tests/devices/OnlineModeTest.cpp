@@ -1,7 +1,7 @@
 // Offline operation with its demonstration set, the zone totals of the
 // masters, the hint on view zones, and the main window's start offline.
 
-#include "StationFixture.h"
+#include "support/StationSupport.h"
 
 #include "devices/OnlineMode.h"
 #include "frame/MessageDispatcher.h"
@@ -10,7 +10,7 @@
 
 #include <QTimer>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

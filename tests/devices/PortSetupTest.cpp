@@ -1,14 +1,13 @@
 // Bus port set-up from kvz.ini, the serial port lists and the simulator.
 
-#include "StationFixture.h"
-#include "SimulatorProcess.h"
+#include "support/StationSupport.h"
 
 #include "devices/PortSetup.h"
 
 #include <pty.h>
 #include <unistd.h>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "frame/CommonDialog.h"
 #include "frame/ProgramState.h"
@@ -10,11 +10,11 @@ using namespace Functions;
 
 namespace {
 
-class SharedProceduresTest : public ptest::Fixture {
+class SharedProceduresTest : public kvztest::WorkDirFixture {
 protected:
     void TearDown() override {
         ProgramState::Reset();
-        ptest::Fixture::TearDown();
+        kvztest::WorkDirFixture::TearDown();
     }
 };
 
@@ -160,7 +160,7 @@ TEST(CommonDialogLayout, HostPositionsByType) {
     Owner window{1500, 3000, 15360, 11520};
     EXPECT_EQ(HostPosition(window, colour), QPoint(1500 + (15360 - 6825) / 2, 3000 + (11520 - 4890) / 2));
 
-    ptest::App();
+    kvztest::App();
     frmCommonDialog& host = frmCommonDialog::Get();
     host.ClearOwner();
     host.SetDialogType(2);

@@ -1,4 +1,4 @@
-#include "tests/platform/PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "frame/PleaseWait.h"
 #include "frame/SplashWindow.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-class WaitWindowsTest : public ptest::Fixture {
+class WaitWindowsTest : public kvztest::WorkDirFixture {
 protected:
     void TearDown() override {
         frmMeldung::Unload();
@@ -21,7 +21,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
-        ptest::Fixture::TearDown();
+        kvztest::WorkDirFixture::TearDown();
     }
 };
 

@@ -5,7 +5,7 @@
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
 
-#include "ui_driver.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +22,7 @@ class ErrorDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::App();
+        kvztest::App();
         ASSERT_TRUE(dir_.isValid());
         Functions::SetWorkDir(dir_.path());
         LNG_Main::SetLngId(1);
@@ -50,7 +50,7 @@ TEST_F(ErrorDialogTest, EachButtonAnswersItsIndexAndTheDialogShowsTheFailure)
         SCOPED_TRACE(index);
         ended_ = 0;
         bool logged = false;
-        uitest::OnNextModal<ErrorDialog>([&, index](ErrorDialog* d) {
+        kvztest::OnNextModal<ErrorDialog>([&, index](ErrorDialog* d) {
             EXPECT_EQ(d->windowTitle(), "ACHTUNG ! Ein Fehler ist aufgetreten ...");
             EXPECT_EQ(d->ValueLabel(0)->text(), "13 (Typen unverträglich)");
             EXPECT_EQ(d->ValueLabel(1)->text(), "modHinweis");
@@ -76,7 +76,7 @@ TEST_F(ErrorDialogTest, EachButtonAnswersItsIndexAndTheDialogShowsTheFailure)
 
 TEST_F(ErrorDialogTest, EscapeDoesNotCloseTheDialog)
 {
-    uitest::OnNextModal<ErrorDialog>([](ErrorDialog* d) {
+    kvztest::OnNextModal<ErrorDialog>([](ErrorDialog* d) {
         QTest::keyClick(d, Qt::Key_Escape);
         static_cast<QDialog*>(d)->reject();
         EXPECT_TRUE(d->isVisible());
@@ -89,7 +89,7 @@ TEST_F(ErrorDialogTest, RepeatedFailureOfATimerDoesNotStackDialogs)
 {
     int nested = -1;
     int dialogsDuringNested = 0;
-    uitest::OnNextModal<ErrorDialog>([&](ErrorDialog* first) {
+    kvztest::OnNextModal<ErrorDialog>([&](ErrorDialog* first) {
         // The failing timer fires again while the operator reads the dialog.
         QTimer::singleShot(0, [&, first] {
             nested = ErrPtnr::OnError("main_form", "mainTimer_Timer", 4, 6, "Overflow");
@@ -108,8 +108,8 @@ TEST_F(ErrorDialogTest, RepeatedFailureOfATimerDoesNotStackDialogs)
 TEST_F(ErrorDialogTest, DifferentFailureWhileWaitingIsStillAsked)
 {
     int nested = -1;
-    uitest::OnNextModal<ErrorDialog>([&](ErrorDialog* first) {
-        uitest::OnNextModal<ErrorDialog>(
+    kvztest::OnNextModal<ErrorDialog>([&](ErrorDialog* first) {
+        kvztest::OnNextModal<ErrorDialog>(
             [&](ErrorDialog* second) {
                 EXPECT_EQ(second->ValueLabel(2)->text(), "Other");
                 second->Button(1)->click();

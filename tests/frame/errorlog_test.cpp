@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/frame/WriteLimit.h"
+#include "support/WriteLimit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "frame/MessageBox.h"
 #include "frame/modHinweis.h"
 
-#include "ui_driver.h"
+#include "support/TestSupport.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -107,7 +107,7 @@ class MessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uitest::App();
+        kvztest::App();
         LNG_Main::SetLngId(1);
         modHinweis::InitButtonTexts();
         modHinweis::SetAnswerProvider({});
@@ -137,7 +137,7 @@ TEST_F(MessageBoxTest, ButtonTextsAreTheCachedTexts)
 TEST_F(MessageBoxTest, EmptyFirstButtonKeepsTheNumbering)
 {
     for (int press : {1, 2}) {
-        uitest::OnNextModal<frmHint>([press](frmHint* d) {
+        kvztest::OnNextModal<frmHint>([press](frmHint* d) {
             EXPECT_EQ(VisibleButtons(d), 2);
             EXPECT_FALSE(d->Button(0)->isVisible());
             EXPECT_EQ(d->Button(1)->text(), "Abbrechen");
@@ -166,7 +166,7 @@ TEST_F(MessageBoxTest, KindsSetRimCaptionAndTimer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        uitest::OnNextModal<frmHint>([&c](frmHint* d) {
+        kvztest::OnNextModal<frmHint>([&c](frmHint* d) {
             EXPECT_EQ(d->RimColor(), c.rim);
             EXPECT_EQ(d->windowTitle(), c.caption);
             EXPECT_EQ(d->Timer1()->isActive(), c.interval != 0);
@@ -179,20 +179,20 @@ TEST_F(MessageBoxTest, KindsSetRimCaptionAndTimer)
 
 TEST_F(MessageBoxTest, ShortInformationClosesItselfWithAnswerZero)
 {
-    uitest::OnNextModal<frmHint>([](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([](frmHint* d) {
         EXPECT_EQ(d->Timer1()->interval(), 5000);
         d->Timer1()->start(20);  // the five seconds, shortened
     });
     EXPECT_EQ(modHinweis::ShowMsg("Gespeichert.", "OK", "", "", 4), 0);
 
-    uitest::OnNextModal<frmHint>([](frmHint* d) { d->Button(1)->click(); });
+    kvztest::OnNextModal<frmHint>([](frmHint* d) { d->Button(1)->click(); });
     EXPECT_EQ(modHinweis::ShowMsgEx(4, "Gespeichert.", "OK", TextCancel), 2);
 }
 
 TEST_F(MessageBoxTest, ErrorRimBlinksUntilAButtonIsPressed)
 {
     std::vector<QColor> seen;
-    uitest::OnNextModal<frmHint>([&](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([&](frmHint* d) {
         seen.push_back(d->RimColor());
         for (int i = 0; i < 2; ++i) {
             d->Timer1()->start(10);
@@ -214,7 +214,7 @@ TEST_F(MessageBoxTest, EightLinesStayInTheBoxNineScroll)
         SCOPED_TRACE(lines);
         QStringList text;
         for (int i = 1; i <= lines; ++i) text << QString("Zeile %1").arg(i);
-        uitest::OnNextModal<frmHint>([lines](frmHint* d) {
+        kvztest::OnNextModal<frmHint>([lines](frmHint* d) {
             EXPECT_EQ(d->IsScrolling(), lines > 8);
             EXPECT_TRUE(d->TextBox()->isVisible());
             if (lines > 8) {
@@ -243,7 +243,7 @@ TEST_F(MessageBoxTest, LoginButtonWithoutTheLevelAsksForTheLogin)
 {
     gate_.current = 1;
     // "Nein" answers at once.
-    uitest::OnNextModal<frmHint>([](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([](frmHint* d) {
         EXPECT_TRUE(d->TextBox()->toPlainText().endsWith(
             QString::fromUtf8("Löschen?\n\nFür diese Funktion wird die OPTIMIERUNG-Ebene benötigt.")));
         EXPECT_EQ(d->Button(0)->text(), "Ja (login)");
@@ -256,10 +256,10 @@ TEST_F(MessageBoxTest, LoginButtonWithoutTheLevelAsksForTheLogin)
     // The first button asks; a failed login shows the same box again.
     gate_.results = {false, true};
     int shown = 0;
-    uitest::OnNextModal<frmHint>([&](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([&](frmHint* d) {
         ++shown;
         d->Button(0)->click();
-        uitest::OnNextModal<frmHint>([&, d](frmHint* again) {
+        kvztest::OnNextModal<frmHint>([&, d](frmHint* again) {
             ++shown;
             EXPECT_EQ(again, d);
             EXPECT_EQ(again->Button(0)->text(), "Ja (login)");
@@ -275,7 +275,7 @@ TEST_F(MessageBoxTest, LoginButtonWithoutTheLevelAsksForTheLogin)
 TEST_F(MessageBoxTest, LoginButtonAtTheLevelAnswersAtOnce)
 {
     gate_.current = 2;
-    uitest::OnNextModal<frmHint>([](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([](frmHint* d) {
         EXPECT_EQ(d->TextBox()->toPlainText(), QString::fromUtf8("Löschen?"));
         EXPECT_EQ(d->Button(0)->text(), "Ja");
         d->Button(0)->click();
@@ -284,7 +284,7 @@ TEST_F(MessageBoxTest, LoginButtonAtTheLevelAnswersAtOnce)
     EXPECT_EQ(gate_.tries, 0);
 
     // ShowMsg asks the gate after every login button, prompt or not.
-    uitest::OnNextModal<frmHint>([](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([](frmHint* d) {
         EXPECT_EQ(d->Button(0)->text(), "Ja");
         d->Button(0)->click();
     });
@@ -320,7 +320,7 @@ TEST_F(MessageBoxTest, AnswerProviderStandsInForTheWindow)
 
 TEST_F(MessageBoxTest, RenderForInspection)
 {
-    uitest::OnNextModal<frmHint>([](frmHint* d) {
+    kvztest::OnNextModal<frmHint>([](frmHint* d) {
         d->grab().save("/tmp/frameB-msgbox.png");
         d->Button(2)->click();
     });

@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/cDIBSection.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-class BitmapTest : public ptest::Fixture {};
+class BitmapTest : public kvztest::WorkDirFixture {};
 
 // Blue, green, red of pixel (x, y) in the stored (bottom-up) rows.
 std::array<int, 3> stored(cDIBSection& d, int x, int y) {
@@ -162,7 +162,7 @@ TEST_F(BitmapTest, JpegOverAnOldFileKeepsItsTimesAndModeAndAFailedWriteKeepsTheF
     ASSERT_TRUE(d.Create(200, 200));
     d.RandomiseBits(false);  // noise does not compress: a large file
     const QString file = root + "shot.jpg";
-    ASSERT_TRUE(ptest::WriteAll(file, "the operator's old picture"));
+    ASSERT_TRUE(kvztest::WriteAll(file, "the operator's old picture"));
     const QDateTime when(QDate(2020, 1, 2), QTime(3, 4, 5));
     {
         QFile f(file);
@@ -175,7 +175,7 @@ TEST_F(BitmapTest, JpegOverAnOldFileKeepsItsTimesAndModeAndAFailedWriteKeepsTheF
     struct stat st {};
     ::stat(QFile::encodeName(file).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    const QByteArray good = ptest::ReadAll(file);
+    const QByteArray good = kvztest::ReadAll(file);
     ASSERT_TRUE(good.startsWith("\xff\xd8"));
 
     // A write that fails half-way (a full disk) leaves the old file whole.
@@ -191,7 +191,7 @@ TEST_F(BitmapTest, JpegOverAnOldFileKeepsItsTimesAndModeAndAFailedWriteKeepsTheF
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::sigaction(SIGXFSZ, &prev, nullptr);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ptest::ReadAll(file), good);
+    EXPECT_EQ(kvztest::ReadAll(file), good);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].module, "mIntelJPEGLibrary");
     EXPECT_EQ(reports[0].number, 26001);

@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/Dateisystem.h"
 
@@ -14,9 +14,9 @@ using namespace Dateisystem;
 
 namespace {
 
-class DateisystemTest : public ptest::Fixture {
+class DateisystemTest : public kvztest::WorkDirFixture {
 protected:
-    void touch(const QString& rel, const QByteArray& data = "x") { ASSERT_TRUE(ptest::WriteAll(root + rel, data)); }
+    void touch(const QString& rel, const QByteArray& data = "x") { ASSERT_TRUE(kvztest::WriteAll(root + rel, data)); }
     void mkdir(const QString& rel) { ASSERT_TRUE(QDir().mkpath(root + rel)); }
 };
 
@@ -38,7 +38,7 @@ TEST_F(DateisystemTest, IsDirWritableLeavesAUsersTestFileAlone) {
     // The probe of old deleted any "test.tst" of the user; ours is unique.
     touch("stick/test.tst", "operator's notes");
     EXPECT_TRUE(IsDirWritable(root + "stick/"));
-    EXPECT_EQ(ptest::ReadAll(root + "stick/test.tst"), QByteArray("operator's notes"));
+    EXPECT_EQ(kvztest::ReadAll(root + "stick/test.tst"), QByteArray("operator's notes"));
     EXPECT_EQ(QDir(root + "stick").entryList(QDir::Files | QDir::Hidden), QStringList{"test.tst"});
     EXPECT_FALSE(IsDirWritable(root + "missing/"));
     // Without the trailing "/" the probe lands beside the folder, in its parent.
@@ -173,11 +173,11 @@ TEST_F(DateisystemTest, SizesAboveFourGibibytesAreExact) {
 TEST_F(DateisystemTest, TrimFileCutsTheTailOfAnExistingFile) {
     touch("proto.log", "0123456789");
     EXPECT_TRUE(TrimFile(root + "proto.log", 4));
-    EXPECT_EQ(ptest::ReadAll(root + "proto.log"), QByteArray("012345"));
+    EXPECT_EQ(kvztest::ReadAll(root + "proto.log"), QByteArray("012345"));
     EXPECT_TRUE(TrimFile(root + "proto.log", 0));
-    EXPECT_EQ(ptest::ReadAll(root + "proto.log"), QByteArray("012345"));
+    EXPECT_EQ(kvztest::ReadAll(root + "proto.log"), QByteArray("012345"));
     EXPECT_FALSE(TrimFile(root + "proto.log", 7));  // more than there is: untouched
-    EXPECT_EQ(ptest::ReadAll(root + "proto.log"), QByteArray("012345"));
+    EXPECT_EQ(kvztest::ReadAll(root + "proto.log"), QByteArray("012345"));
     EXPECT_FALSE(TrimFile(root + "missing.log", 1));
     EXPECT_FALSE(QFileInfo::exists(root + "missing.log"));
     // A pipe of that name answers false at once instead of waiting for a reader.
@@ -227,9 +227,9 @@ TEST_F(DateisystemTest, ShellOperationsThroughTheModule) {
     });
     EXPECT_EQ(iboCopy(root + "src/*.rzp", root + "dst"), 0);
     SetCopyProgressHook({});
-    EXPECT_EQ(ptest::ReadAll(root + "dst/A.rzp"), QByteArray("A"));  // replaced in its own spelling
+    EXPECT_EQ(kvztest::ReadAll(root + "dst/A.rzp"), QByteArray("A"));  // replaced in its own spelling
     EXPECT_FALSE(QFileInfo::exists(root + "dst/a.RZP"));
-    EXPECT_EQ(ptest::ReadAll(root + "dst/b.rzp"), QByteArray("B"));
+    EXPECT_EQ(kvztest::ReadAll(root + "dst/b.rzp"), QByteArray("B"));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(onUiThread);  // handed over to the caller's thread

@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/Drucker.h"
 
@@ -61,10 +61,10 @@ protected:
     void DrawText(double x, double y, const QString& t) override { ops.push_back({"text", x, y, 0, 0, t}); }
 };
 
-class DruckerTest : public ptest::Fixture {
+class DruckerTest : public kvztest::WorkDirFixture {
 protected:
     void SetUp() override {
-        ptest::Fixture::SetUp();
+        kvztest::WorkDirFixture::SetUp();
         PrintLayout = PrintLayoutRecord{};
         auto s = std::make_unique<RecordingSurface>();
         surface = s.get();
@@ -75,7 +75,7 @@ protected:
         Drucker::SetSurface(nullptr);
         Drucker::SetPrinterSource({});
         PrintLayout = PrintLayoutRecord{};
-        ptest::Fixture::TearDown();
+        kvztest::WorkDirFixture::TearDown();
     }
     RecordingSurface* surface = nullptr;
 };

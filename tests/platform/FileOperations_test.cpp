@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/FileOperations.h"
 
@@ -13,10 +13,10 @@ using namespace FileOperations;
 
 namespace {
 
-class FileOperationsTest : public ptest::Fixture {
+class FileOperationsTest : public kvztest::WorkDirFixture {
 protected:
-    void touch(const QString& rel, const QByteArray& data = "x") { ASSERT_TRUE(ptest::WriteAll(root + rel, data)); }
-    QByteArray read(const QString& rel) { return ptest::ReadAll(root + rel); }
+    void touch(const QString& rel, const QByteArray& data = "x") { ASSERT_TRUE(kvztest::WriteAll(root + rel, data)); }
+    QByteArray read(const QString& rel) { return kvztest::ReadAll(root + rel); }
     bool exists(const QString& rel) { return QFileInfo::exists(root + rel) || QFileInfo(root + rel).isSymLink(); }
 };
 

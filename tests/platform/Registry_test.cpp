@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "frame/SharedProcedures.h"
 #include "platform/KeyStore.h"
@@ -15,16 +15,16 @@ using namespace KeyStore;
 
 namespace {
 
-class RegistryTest : public ptest::Fixture {
+class RegistryTest : public kvztest::WorkDirFixture {
 protected:
     void SetUp() override {
-        ptest::Fixture::SetUp();
+        kvztest::WorkDirFixture::SetUp();
         store = root + "keystore.reg";
         KeyStore::SetFilePath(store);
     }
     void TearDown() override {
         KeyStore::SetFilePath(QString());
-        ptest::Fixture::TearDown();
+        kvztest::WorkDirFixture::TearDown();
     }
     QString store;
 };
@@ -39,7 +39,7 @@ TEST_F(RegistryTest, TheBaudRateWriteCreatesTheKeyAndAFourByteDword) {
     EXPECT_EQ(v->type, REG_DWORD);
     EXPECT_EQ(v->data, QByteArray("\x00\xe1\x00\x00", 4));
     // The text a technician (and the card-driver port) reads.
-    const QByteArray text = ptest::ReadAll(store);
+    const QByteArray text = kvztest::ReadAll(store);
     EXPECT_TRUE(text.contains("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\BUS485K\\Parameters]\n"
                               "\"Baud Rate\"=dword:0000e100\n"))
         << text.toStdString();
@@ -116,10 +116,10 @@ TEST_F(RegistryTest, ReadingByTypeAndMissingValues) {
     EXPECT_EQ(count, 0);
 
     // Everything survives a round trip through the file's text.
-    const QByteArray before = ptest::ReadAll(store);
+    const QByteArray before = kvztest::ReadAll(store);
     ASSERT_TRUE(Write(HKEY_LOCAL_MACHINE, "SOFTWARE\\T", "tmp", {REG_DWORD, QByteArray(4, '\1')}));
     ASSERT_TRUE(DeleteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\T", "tmp"));
-    EXPECT_EQ(ptest::ReadAll(store), before);
+    EXPECT_EQ(kvztest::ReadAll(store), before);
 }
 
 TEST_F(RegistryTest, WritesThatMustFailAreReported) {
@@ -156,10 +156,10 @@ TEST_F(RegistryTest, WritesThatMustFailAreReported) {
 
 TEST_F(RegistryTest, AFileWithALineItCannotReadIsNeverRewritten) {
     const QByteArray foreign = "KVZ key store 1\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:00000001\nthis line is garbage\n";
-    ASSERT_TRUE(ptest::WriteAll(store, foreign));
+    ASSERT_TRUE(kvztest::WriteAll(store, foreign));
     EXPECT_TRUE(Read(HKEY_LOCAL_MACHINE, "A", "x"));  // what can be read is read
     EXPECT_FALSE(Write(HKEY_LOCAL_MACHINE, "A", "y", {REG_DWORD, QByteArray(4, '\0')}));
-    EXPECT_EQ(ptest::ReadAll(store), foreign);
+    EXPECT_EQ(kvztest::ReadAll(store), foreign);
 }
 
 TEST_F(RegistryTest, AStoreThatIsThereButCannotBeOpenedIsNeverReplaced) {

@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/System.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-class SystemTest : public ptest::Fixture {};
+class SystemTest : public kvztest::WorkDirFixture {};
 
 TEST_F(SystemTest, ShellExecuteReturnsAfterTheProgramEndedAndFalseWhenNotStarted) {
     EXPECT_TRUE(System::ShellExecute("/bin/true"));

@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "frame/IniFile.h"
 #include "platform/KeyStore.h"
@@ -82,10 +82,10 @@ TEST(OsVersionCode, CachedOnceKnownAskedAgainAfterAFailure) {
     OSVersion::SetVersionSource({});
 }
 
-class StationTest : public ptest::Fixture {
+class StationTest : public kvztest::WorkDirFixture {
 protected:
     void SetUp() override {
-        ptest::Fixture::SetUp();
+        kvztest::WorkDirFixture::SetUp();
         KeyStore::SetFilePath(root + "keystore.reg");
         OSVersion::ResetCache();
         mScrollBars::Reset();
@@ -94,7 +94,7 @@ protected:
         KeyStore::SetFilePath(QString());
         OSVersion::ResetCache();
         mScrollBars::Reset();
-        ptest::Fixture::TearDown();
+        kvztest::WorkDirFixture::TearDown();
     }
     QString ini(const QString& key) { return IniFile::GetIni("WindowsSettings", key, "<none>"); }
 };
@@ -161,7 +161,7 @@ TEST_F(StationTest, ScrollBarKeysAreWrittenEvenWhenTheSizeIsAlreadySet) {
 
 TEST_F(StationTest, FileVersionsFromTheVersionedLibraryNameAndTheProgramStamp) {
     const QString lib = root + "libKVZ485.so.2.10.0601.1310";
-    ASSERT_TRUE(ptest::WriteAll(lib, "ELF"));
+    ASSERT_TRUE(kvztest::WriteAll(lib, "ELF"));
     ASSERT_TRUE(QFile::link("libKVZ485.so.2.10.0601.1310", root + "libKVZ485.so.2"));
     ASSERT_TRUE(QFile::link("libKVZ485.so.2", root + "libKVZ485.so"));
     Functions::SetAppPath(tmp.path());
@@ -173,7 +173,7 @@ TEST_F(StationTest, FileVersionsFromTheVersionedLibraryNameAndTheProgramStamp) {
     ASSERT_TRUE(own);
     EXPECT_EQ(*own, fileVersion::ProgramFileVersion);
 
-    ASSERT_TRUE(ptest::WriteAll(root + "plain.bin", "no version here"));
+    ASSERT_TRUE(kvztest::WriteAll(root + "plain.bin", "no version here"));
     EXPECT_EQ(fileVersion::FileVer(root + "plain.bin", "[*]"), "<unbekannt>");
     LNG_Main::SetLngId(2);
     EXPECT_EQ(fileVersion::FileVer(root + "missing", "[*]"), "<unknown>");

@@ -1,19 +1,19 @@
-#include "PlatformTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/Volumes.h"
 
 namespace {
 
-class VolumesTest : public ptest::Fixture {
+class VolumesTest : public kvztest::WorkDirFixture {
 protected:
     // A /sys with two disks: sda fixed, sdb removable, and their partitions.
     QString fakeSys() {
         const QString sys = root + "sys";
-        ptest::WriteAll(sys + "/block/sda/removable", "0\n");
+        kvztest::WriteAll(sys + "/block/sda/removable", "0\n");
         QDir().mkpath(sys + "/block/sda/sda1");
-        ptest::WriteAll(sys + "/block/sdb/removable", "1\n");
+        kvztest::WriteAll(sys + "/block/sdb/removable", "1\n");
         QDir().mkpath(sys + "/block/sdb/sdb1");
-        ptest::WriteAll(sys + "/block/mmcblk0/removable", "0\n");
+        kvztest::WriteAll(sys + "/block/mmcblk0/removable", "0\n");
         return sys;
     }
 };
@@ -62,7 +62,7 @@ TEST_F(VolumesTest, MtabFormatAndAnOverlayRoot) {
 }
 
 TEST_F(VolumesTest, SourcesAndLookupByPath) {
-    ptest::WriteAll(root + "mountinfo",
+    kvztest::WriteAll(root + "mountinfo",
                     "28 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
                     "29 28 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n");
     Volumes::SetSources(root + "mountinfo", fakeSys());

@@ -1,7 +1,7 @@
 // Work directory, the active tool's folders and settings, stopping the tool,
 // the updater and the delivery-state reset.
 
-#include "../devices/StationFixture.h"
+#include "support/StationSupport.h"
 #include "../devices/DbTestSupport.h"
 
 #include "devices/GroupInfos.h"
@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The least main window's start and end with the station's tool procedures:
 // starting offline, a failed port, closing the window, and a relearn.
 
-#include "../devices/StationFixture.h"
-#include "../devices/SimulatorProcess.h"
+#include "support/StationSupport.h"
 
 #include "devices/Identify.h"
 #include "devices/OnlineMode.h"
@@ -15,7 +14,7 @@
 
 #include <QTimer>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

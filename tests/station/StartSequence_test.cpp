@@ -1,7 +1,7 @@
 // The whole start on the real bus library and the real simulator process,
 // then the orderly end.
 
-#include "../devices/StationFixture.h"
+#include "support/StationSupport.h"
 
 #include "devices/Model.h"
 #include "devices/PortSetup.h"
@@ -15,7 +15,7 @@
 
 #include <signal.h>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

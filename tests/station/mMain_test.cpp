@@ -1,6 +1,6 @@
 // The pieces of the start sequence and the orderly end, without a bus.
 
-#include "../devices/StationFixture.h"
+#include "support/StationSupport.h"
 
 #include "station/ToolStop.h"
 #include "station/mMain.h"
@@ -11,7 +11,7 @@
 #include <csignal>
 #include <stdexcept>
 
-using namespace station;
+using namespace kvztest;
 
 namespace {
 

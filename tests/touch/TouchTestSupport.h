@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/TestSupport.h"
 // Shared set-up of the touch tests: one QApplication, a work directory of
 // our own, unexpected failures recorded instead of asked, and a way to act on
 // the next modal window from the event loop it runs.
@@ -18,13 +20,7 @@
 
 namespace touchtest {
 
-inline QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "touch_test";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using kvztest::App;
 
 // Unexpected failures seen by ErrPtnr (each answered "leave").
 inline QList<ErrPtnr::Report>& Failures() {

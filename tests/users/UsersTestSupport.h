@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/TestSupport.h"
 // Shared set-up of the users tests: a work directory and a program directory
 // of their own, scripted keyboard and message-box answers, a clock the test
 // moves, and MsgUserLogin recorded instead of dispatched.
@@ -31,14 +33,7 @@
 
 namespace userstest {
 
-inline QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "users_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using kvztest::App;
 
 // The delivered passwords (the program itself holds only their hashes).
 inline const QString kLevel23 = QStringLiteral("47");
