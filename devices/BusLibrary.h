@@ -49,6 +49,62 @@ public:
     virtual void KVZ485_Set_Master(uint8_t device, uint8_t master) = 0;
 };
 
+// The neutral bus: what the program meets while no library is loaded (no
+// port, no answer, every value missing). The stand-in before a library is
+// installed, and the base of the scripted buses of tests and benchmarks,
+// which override only the exports they script.
+class NeutralBus : public BusLibrary {
+public:
+    static constexpr int16_t kNoValue = -10024;
+
+    int32_t ComPortAvailableEx(int32_t, int16_t) override { return 0; }
+    int32_t KVZ485_SetMasterPortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t) override { return 0; }
+    int32_t KVZ485_SetMasterPort(uint8_t, int16_t, uint32_t, int16_t, int16_t) override { return 0; }
+    int32_t KVZ485_SetSlavePortEx(uint8_t, int32_t, uint32_t, int16_t, int16_t, int16_t) override { return 0; }
+    int32_t KVZ485_SetSlavePort(uint8_t, int16_t, uint32_t, int16_t, int16_t, int16_t) override { return 0; }
+    int32_t KVZ485_AskCmd(char* text) override {
+        if (text) text[0] = '\0';
+        return 5;
+    }
+    int32_t KVZ485_Ask(char* text, int16_t* code) override {
+        const int32_t r = KVZ485_AskCmd(text);
+        if (code) *code = static_cast<int16_t>(r);
+        return r;
+    }
+    void KVZ485_SetOnline(uint8_t, uint8_t) override {}
+    void KVZ485_SetOnlineEx(uint8_t, uint8_t, uint8_t) override {}
+    uint16_t KVZ485_GetDeviceStatus(uint8_t) override { return 0x8000; }
+    void KVZ485_GetZoneValues(ZoneValueRecord* record, uint8_t, uint8_t) override {
+        if (!record) return;
+        auto* v = reinterpret_cast<int16_t*>(record);
+        for (size_t i = 0; i < sizeof(ZoneValueRecord) / sizeof(int16_t); ++i) v[i] = kNoValue;
+        record->ZoneStatus = 0;
+        record->Alarm = 0;
+    }
+    int32_t KVZ485_GetVal(uint8_t, uint8_t, uint8_t) override { return kNoValue; }
+    int32_t KVZ485_GetValEx(uint8_t, uint8_t, int16_t) override { return kNoValue; }
+    void KVZ485_SetVal(int32_t, int32_t, int32_t, int32_t) override {}
+    int32_t KVZ485_SetGlobVal(uint8_t, const char*, int32_t) override { return 5; }
+    int32_t KVZ485_SetValEx(uint8_t, uint8_t, int16_t, int32_t) override { return 5; }
+    void KVZ485_GetComStatus(uint8_t, int32_t* good, int32_t* bad) override {
+        if (good) *good = 0;
+        if (bad) *bad = 0;
+    }
+    void KVZ485_ResComStatus() override {}
+    void KVZ485_SetLogFileDir(const char*) override {}
+    void KVZ485_Equalize_Clocktime(int32_t) override {}
+    void KVZ485_FileLogging(int32_t) override {}
+    void KVZ485_EnableCyclicScan(int32_t) override {}
+    uint8_t KVZ485_Get_ProtLen() override { return 4; }
+    uint8_t KVZ485_Set_ProtLen(uint8_t length) override { return length; }
+    int32_t KVZ485_GetSupportstate_HEX(uint8_t) override { return 0; }
+    void KVZ485_SetSupportstate_HEX(uint8_t, int32_t) override {}
+    int32_t KVZ485_Get_AnzKan(uint8_t) override { return 0; }
+    int32_t KVZ485_Set_AnzKan(uint8_t, uint8_t) override { return 0; }
+    uint8_t KVZ485_Get_Master(uint8_t) override { return 0; }
+    void KVZ485_Set_Master(uint8_t, uint8_t) override {}
+};
+
 // The installed bus. Before any is installed (or after a failed load) a
 // stand-in answers every call with the neutral result: no port, no answer.
 BusLibrary& Bus();

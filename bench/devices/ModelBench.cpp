@@ -17,7 +17,7 @@
 #include "frame/LNG_Main.h"
 #include "frame/Paths.h"
 #include "frame/ProgramState.h"
-#include "tests/devices/ScriptedBus.h"
+#include "support/ScriptedBus.h"
 
 namespace {
 

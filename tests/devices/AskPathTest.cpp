@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "ScriptedBus.h"
+#include "support/ScriptedBus.h"
 #include "devices/AskPath.h"
 #include "frame/ProgramState.h"
 #include "frame/ErrPtnr.h"

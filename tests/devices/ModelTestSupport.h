@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DbTestSupport.h"
-#include "ScriptedBus.h"
+#include "support/ScriptedBus.h"
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"
 #include "devices/ModelHooks.h"
