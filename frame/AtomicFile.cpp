@@ -73,10 +73,15 @@ bool Writer::Open() {
     if (::stat(enc(target_).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return fail("cannot replace", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        // A file made read-only stays as it is, though its folder would let
+        // a rename replace it.
+        if (::access(enc(target_).constData(), W_OK) != 0)
+            return fail("cannot write", errno);
         mode = int(st.st_mode & 07777);
     }
     const QString folder = folderOf(target_);
-    const QString base = QStringLiteral("%1/.%2.").arg(folder, nameOf(target_));
+    // Short enough for the longest name the folder takes.
+    const QString base = QStringLiteral("%1/.%2.").arg(folder, nameOf(target_).left(60));
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = enc(base + QString::number(QRandomGenerator::global()->generate(), 36));
         // 0666 less the umask, as any new file; set below when we know better.

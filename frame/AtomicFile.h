@@ -9,9 +9,9 @@
 // the folder is synced after the rename. On any failure the temporary file
 // is removed and the old file stays byte for byte as it was.
 //
-// An existing file keeps its permission bits; a symbolic link is followed
-// and its target replaced. A new file gets newFileMode (less the umask when
-// none is given: 0666 & ~umask).
+// An existing file keeps its permission bits, and one we may not write is
+// not replaced; a symbolic link is followed and its target replaced. A new
+// file gets newFileMode (0666 less the umask when none is given).
 namespace AtomicFile {
 
 // Replaces path with content. False on failure, with error (when given) set

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +54,13 @@ TEST_F(AtomicFileTest, ReplacementKeepsModeAndLinksAndNewFilesGetTheirMode) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
     EXPECT_FALSE(AtomicFile::Write(path("folder.ini"), "x", &error));
     EXPECT_TRUE(QFileInfo(path("folder.ini")).isDir());
+
+    // A file the site made read-only, in a folder we may write.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path("a.ini")).constData(), 0444), 0);
+        EXPECT_FALSE(AtomicFile::Write(path("a.ini"), "changed", &error));
+        EXPECT_EQ(read("a.ini"), "new");
+    }
 }
 
 // The limit stands in for a full disk: every way a write can run out of room
