@@ -104,8 +104,8 @@ struct Block {
     bool hasHeader = false;
     Line header;
     QList<Line> lines;
-    // Lookups, made when first needed and dropped when lines move. They are a
-    // function of the lines, so a copy that shares them may fill them too.
+    // Lookups, made at the first search (also of a document only read) and
+    // dropped when lines move; they follow from the lines alone.
     mutable bool indexed = false;
     mutable QHash<QString, qsizetype> writeIndex;  // case-folded name -> first entry
     mutable QHash<QString, qsizetype> readIndex;   // name as read ("~~" as CR LF) -> first entry with a value

@@ -10,7 +10,6 @@
 #include <QList>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
