@@ -18,7 +18,7 @@ namespace AtomicFile {
 // to the file and the system's reason ("/w/kvz.ini: No space left on device").
 bool Write(const QString& path, const QByteArray& content, QString* error = nullptr, int newFileMode = -1);
 
-// The same piece by piece, for large files and writers that need the
+// The same in chunks, for large files and writers that need the
 // descriptor (seeks, sparse files, times and modes of a copy).
 class Writer {
 public:

@@ -71,17 +71,17 @@ TEST_F(AtomicFileTest, RefusedWritesLeaveTheOldFileWhole) {
         const char* what;
         rlim_t limit;
         QByteArray content;
-        bool inPieces;
+        bool inChunks;
     } cases[] = {
         {"nothing fits", 0, "x", false},
         {"cut at a page", 4096, QByteArray(10000, 'v'), false},
-        {"pieces, the third too many", 2 * 65536, QByteArray(65536, 'p'), true},
+        {"chunks, the third too many", 2 * 65536, QByteArray(65536, 'p'), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(AtomicFile::Write(path("kvz.ini"), old));
         const QByteArray answer = filelimit::InChild(c.limit, [&] {
-            if (!c.inPieces) {
+            if (!c.inChunks) {
                 QString error;
                 const bool stored = AtomicFile::Write(path("kvz.ini"), c.content, &error);
                 return QByteArray(stored ? "stored" : "refused: ") + error.toUtf8();
@@ -97,7 +97,7 @@ TEST_F(AtomicFileTest, RefusedWritesLeaveTheOldFileWhole) {
         });
         EXPECT_TRUE(answer.contains("refused: " + QFile::encodeName(path("kvz.ini")) + ": cannot write: File too large"))
             << answer.toStdString();
-        if (c.inPieces)
+        if (c.inChunks)
             EXPECT_TRUE(answer.startsWith("++-")) << answer.toStdString();
         EXPECT_EQ(read("kvz.ini"), old);
         EXPECT_EQ(entries(), QStringList{"kvz.ini"});

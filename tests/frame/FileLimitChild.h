@@ -1,9 +1,9 @@
 #pragma once
 
-// A full disk for one piece of a test: the piece runs in a forked child
+// A full disk for one step of a test: the step runs in a forked child
 // whose files may not grow beyond a limit (RLIMIT_FSIZE, SIGXFSZ ignored),
 // so every write past it fails with EFBIG as on a full file system, while
-// the test process keeps its own limits. What the piece finds (what the
+// the test process keeps its own limits. What the step finds (what the
 // program answers afterwards, in the child's own caches) comes back as text.
 
 #include <QByteArray>
