@@ -348,6 +348,7 @@ bool LoadDriverFile(const QString& path, int16_t az) {
     if (!ep.Step(10, [&] { scanner = std::make_unique<FieldScanner>(readLines(path)); })) return false;
     if (!scanner) return true;
 
+    IniFile::WriteBatch levels(CmdIniFile());  // the levels of new commands written back: one write
     int counter = 0;       // "@P" tags of this file
     bool splashDot = false;  // alternates: let input through, then a dot on the splash line
     while (!scanner->AtEnd()) {

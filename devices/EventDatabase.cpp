@@ -9,6 +9,7 @@
 #include "devices/SqliteFiles.h"
 #include "devices/kvzDatabase.h"
 #include "devices/kvzDatabaseState.h"
+#include "frame/AtomicFile.h"
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/StringFunctions.h"
@@ -292,7 +293,9 @@ bool DBCompact(float days) {
                 success = q.exec();
             }
         }
-        if (success) success = QFile::rename(compacted, path);
+        // The engine does not sync a copy it makes: synced here before it
+        // takes the file's name.
+        if (success) success = AtomicFile::Install(compacted, path);
         if (!success) {
             QFile::remove(compacted);
             SqliteFiles::RemoveCompanions(compacted);

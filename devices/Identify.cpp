@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -331,6 +332,10 @@ bool Identification::zoneCheck(Outcome& outcome) {
     const bool toolKnown = !ToolSettingsIni.isEmpty();
     if (!ep_.Step(24, [] { progress(LNG_Main::GetText(1126)); }))
         return false;
+    // The new assignment of up to 270 zones: one file write.
+    std::optional<IniFile::WriteBatch> batch;
+    if (toolKnown)
+        batch.emplace(ToolSettingsIni);
     for (int n = 1; n <= KvzModel::MaxZones; ++n) {
         const QString section = QStringLiteral("ZONE_") + three(n);
         int16_t answer = 0;

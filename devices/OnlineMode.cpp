@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -74,6 +75,10 @@ void Inner::SetOnlineBetrieb(bool online) {
         return;
     if (!ep.Step(10, [] { DevicesTable().ReDim(1, 18); }))
         return;
+    // Names written back for 270 zones: one file write.
+    std::optional<IniFile::WriteBatch> batch;
+    if (toolKnown)
+        batch.emplace(ToolSettingsIni);
     for (int d = 1; d <= 18; ++d) {
         if (!ep.Step(11, [&] {
                 clsKVZ_Device& dev = Devices(d);
@@ -107,6 +112,7 @@ void Inner::SetOnlineBetrieb(bool online) {
         }
         ModelHooks::display().LetInputThrough();
     }
+    batch.reset();
     if (!ep.Step(13, [] {
             ZoneCount = 270;
             Messages().Send(MsgZoneCount, 270, kvzAZDriver::GetKVZ_DeviceCount());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/kvzDatabase.h"
+#include "frame/AtomicFile.h"
 #include "frame/ErrPtnr.h"
 #include "frame/PleaseWait.h"
 #include "frame/LNG_Main.h"
@@ -101,28 +102,27 @@ bool Convert_LogFile(const QString& path) {
     // A new day file is made under a name of its own and renamed when complete;
     // an existing one gets its new seconds written first and its presence
     // bytes last, so a failure leaves its content as it was.
-    const QString work = merge ? target : target + QStringLiteral(".tmp");
-    QFile in(path), out(work);
+    QFile in(path), out(target);
+    AtomicFile::Writer fresh(target);  // the new file; removed unless committed
     bool complete = false;
 
     struct Cleanup {
         QFile& out;
-        const bool& complete;
-        bool merge;
-        ~Cleanup() {
-            out.close();
-            if (!complete && !merge) QFile::remove(out.fileName());
-        }
-    } cleanup{out, complete, merge};
+        ~Cleanup() { out.close(); }
+    } cleanup{out};
 
     std::vector<char> presence(kSeconds, 0);
     std::vector<char> existing(kSeconds, 0);
     if (!ep.Step(1, [&] {
             if (!in.isOpen() && !in.open(QIODevice::ReadOnly)) Fail(in, path);
             if (!out.isOpen()) {
-                if (!merge) QFile::remove(work);
-                if (!out.open(merge ? QIODevice::ReadWrite : (QIODevice::ReadWrite | QIODevice::NewOnly)))
-                    Fail(out, work);
+                if (merge) {
+                    if (!out.open(QIODevice::ReadWrite)) Fail(out, target);
+                } else if (!fresh.Open() ||
+                           !out.open(fresh.Handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+                    if (fresh.ErrorString().isEmpty()) Fail(out, target);
+                    ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, fresh.ErrorString());
+                }
             }
         }))
         return false;
@@ -136,13 +136,13 @@ bool Convert_LogFile(const QString& path) {
             if (merge) {
                 out.seek(0);
                 std::fill(existing.begin(), existing.end(), 0);
-                if (out.read(existing.data(), kSeconds) < 0) Fail(out, work);
+                if (out.read(existing.data(), kSeconds) < 0) Fail(out, target);
             }
             // Full size at once, sparse, with the end byte the day log writes;
             // an existing day file that stayed short is completed the same way.
             if (out.size() < kCdbSize &&
                 (!out.resize(kCdbSize) || !out.seek(kCdbSize - 1) || !out.putChar(0x20)))
-                Fail(out, work);
+                Fail(out, target);
         }))
         return false;
 
@@ -167,7 +167,7 @@ bool Convert_LogFile(const QString& path) {
                 if (got < kTdbRecord) return;  // cut off: this second has no record
                 BuildRecord(tdb.data(), cdb.data());
                 if (!out.seek(kSeconds + (s - 1) * kCdbRecord) || out.write(cdb.data(), kCdbRecord) != kCdbRecord)
-                    Fail(out, work);
+                    Fail(out, target);
                 present = mark;
             }))
             return false;
@@ -176,10 +176,10 @@ bool Convert_LogFile(const QString& path) {
             std::vector<char> marks(kSeconds);
             for (qint64 i = 0; i < kSeconds; ++i)
                 marks[size_t(i)] = static_cast<char>(presence[size_t(i)] | existing[size_t(i)]);
-            if (!out.seek(0) || out.write(marks.data(), kSeconds) != kSeconds || !out.flush()) Fail(out, work);
+            if (!out.seek(0) || out.write(marks.data(), kSeconds) != kSeconds || !out.flush()) Fail(out, target);
             out.close();
-            if (out.error() != QFileDevice::NoError) Fail(out, work);
-            if (!merge && !QFile::rename(work, target)) Fail(out, target);
+            if (out.error() != QFileDevice::NoError) Fail(out, target);
+            if (!merge && !fresh.Commit()) ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, fresh.ErrorString());
             complete = true;
         }))
         return false;

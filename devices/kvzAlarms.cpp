@@ -1,9 +1,9 @@
 #include "devices/kvzAlarms.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
+#include "frame/AtomicFile.h"
 #include "frame/Cp1252.h"
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
@@ -255,9 +255,9 @@ void SaveAlarmLUT(const QString& path) {
         return;
     // A new file beside the old one, renamed over it when complete.
     ep.Step(2, [&] {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-            ErrPtnr::Raise(ErrPtnr::ErrPathAccess, path + QStringLiteral(": ") + f.errorString());
+        QString error;
+        if (!AtomicFile::Write(path, content, &error))
+            ErrPtnr::Raise(ErrPtnr::ErrPathAccess, error);
     });
 }
 

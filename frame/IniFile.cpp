@@ -1,5 +1,6 @@
 #include "frame/IniFile.h"
 
+#include "frame/AtomicFile.h"
 #include "frame/Cp1252.h"
 #include "frame/Paths.h"
 
@@ -7,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -54,17 +55,6 @@ struct Line {
     bool hasValue = false;
 };
 
-struct ParsedFile {
-    Stamp stamp;
-    // Read within a clock tick of its last change: a same-size edit in that
-    // tick would leave the stamp as it is, so the next access reads again.
-    bool racy = false;
-    // The file is there but could not be read whole: writing our copy back
-    // would lose the rest, so it is not written.
-    bool unreadable = false;
-    QList<Line> lines;
-};
-
 bool isBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
 QString trimmedWhite(const QString& s) {
@@ -108,8 +98,79 @@ void classify(Line& line) {
     }
 }
 
-QList<Line> parse(const QString& content) {
+// A section header and its lines up to the next header; the first block of
+// a document holds the lines before any header and has none.
+struct Block {
+    bool hasHeader = false;
+    Line header;
     QList<Line> lines;
+    // Lookups, made at the first search (also of a document only read) and
+    // dropped when lines move; they follow from the lines alone.
+    mutable bool indexed = false;
+    mutable QHash<QString, qsizetype> writeIndex;  // case-folded name -> first entry
+    mutable QHash<QString, qsizetype> readIndex;   // name as read ("~~" as CR LF) -> first entry with a value
+};
+
+struct Document {
+    QList<Block> blocks;
+    mutable bool indexed = false;
+    mutable QHash<QString, qsizetype> sections;  // case-folded name -> first block
+};
+
+struct ParsedFile {
+    Stamp stamp;
+    // Read within a clock tick of its last change: a same-size edit in that
+    // tick would leave the stamp as it is, so the next access reads again.
+    bool racy = false;
+    // The file is there but could not be read whole: writing our copy back
+    // would lose the rest, so it is not written.
+    bool unreadable = false;
+    Document doc;
+    // An open write batch: the document is ahead of the file, and before is
+    // what the file holds, kept for a write that fails.
+    int batchDepth = 0;
+    bool dirty = false;
+    bool refused = false;
+    Document before;
+};
+
+QString readForm(const QString& s) {
+    if (!s.contains(QStringLiteral("~~")))
+        return s;
+    QString r = s;
+    return r.replace(QStringLiteral("~~"), QStringLiteral("\r\n"));
+}
+
+void indexBlock(const Block& b) {
+    if (b.indexed)
+        return;
+    b.writeIndex.clear();
+    b.readIndex.clear();
+    // Backwards, so that the first of equal names is the one that stays.
+    for (qsizetype i = b.lines.size() - 1; i >= 0; --i) {
+        const Line& l = b.lines[i];
+        if (l.kind != Kind::Entry)
+            continue;
+        b.writeIndex.insert(l.name.toCaseFolded(), i);
+        if (l.hasValue)
+            b.readIndex.insert(readForm(l.name), i);
+    }
+    b.indexed = true;
+}
+
+qsizetype findBlock(const Document& d, const QString& section) {
+    if (!d.indexed) {
+        d.sections.clear();
+        for (qsizetype i = d.blocks.size() - 1; i >= 1; --i)
+            d.sections.insert(d.blocks[i].header.name.toCaseFolded(), i);
+        d.indexed = true;
+    }
+    return d.sections.value(section.toCaseFolded(), -1);
+}
+
+Document parse(const QString& content) {
+    Document d;
+    d.blocks.append(Block{});
     qsizetype pos = 0;
     const qsizetype n = content.size();
     while (pos < n) {
@@ -126,50 +187,56 @@ QList<Line> parse(const QString& content) {
         }
         pos = end + line.eol.size();
         classify(line);
-        lines.append(line);
-    }
-    return lines;
-}
-
-// Lines of a section: [first, last) after its header; header index or -1.
-struct SectionRange {
-    qsizetype header = -1;
-    qsizetype first = 0;
-    qsizetype last = 0;
-};
-
-SectionRange findSection(const QList<Line>& lines, const QString& section) {
-    SectionRange r;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Kind::Section && lines[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            r.header = i;
-            r.first = i + 1;
-            r.last = i + 1;
-            while (r.last < lines.size() && lines[r.last].kind != Kind::Section)
-                ++r.last;
-            break;
+        if (line.kind == Kind::Section) {
+            Block b;
+            b.hasHeader = true;
+            b.header = std::move(line);
+            d.blocks.append(std::move(b));
+        } else {
+            d.blocks.last().lines.append(std::move(line));
         }
     }
-    return r;
+    return d;
+}
+
+QString serialize(const Document& d) {
+    QString out;
+    for (const Block& b : d.blocks) {
+        if (b.hasHeader) {
+            out += b.header.text;
+            out += b.header.eol;
+        }
+        for (const Line& l : b.lines) {
+            out += l.text;
+            out += l.eol;
+        }
+    }
+    return out;
+}
+
+Line makeLine(const QString& text) {
+    Line l;
+    l.text = text;
+    l.eol = QStringLiteral("\r\n");
+    classify(l);
+    return l;
+}
+
+// The document's last line, to be given a line end before anything follows.
+Line* lastLine(Document& d) {
+    for (qsizetype i = d.blocks.size() - 1; i >= 0; --i) {
+        Block& b = d.blocks[i];
+        if (!b.lines.isEmpty())
+            return &b.lines.last();
+        if (b.hasHeader)
+            return &b.header;
+    }
+    return nullptr;
 }
 
 std::recursive_mutex g_mutex;
 QHash<QString, ParsedFile> g_files;
-
-// The one-section cache: consecutive reads of one section search in memory.
-struct SectionCache {
-    bool valid = false;
-    QString file;
-    QString section;
-    Stamp stamp;
-    bool racy = false;
-    QString text;
-} g_cache;
-
-void forgetCachedSection(const QString& path, const QString& section) {
-    if (g_cache.valid && g_cache.file == path && g_cache.section == section)
-        g_cache.valid = false;
-}
+QSet<QString> g_batched;  // paths with an open write batch
 
 bool changedJustNow(const Stamp& s) {
     struct timespec now {};
@@ -180,9 +247,13 @@ bool changedJustNow(const Stamp& s) {
     return ageNs >= 0 && ageNs < 50000000LL;  // 50 ms, well above the file systems' tick
 }
 
-const ParsedFile& load(const QString& path) {
-    const Stamp now = stampOf(path);
+// The parsed file, read again only when its stamp says it changed. A file in
+// a batch is ahead of the disk and is never read again until the batch ends.
+ParsedFile& load(const QString& path) {
     auto it = g_files.find(path);
+    if (it != g_files.end() && it->batchDepth > 0)
+        return *it;
+    const Stamp now = stampOf(path);
     if (it != g_files.end() && it->stamp == now && !it->racy)
         return *it;
     ParsedFile pf;
@@ -194,59 +265,46 @@ const ParsedFile& load(const QString& path) {
         if (f.open(QIODevice::ReadOnly))
             bytes = f.readAll();
         pf.unreadable = !f.isOpen() || f.error() != QFileDevice::NoError || bytes.size() < now.size;
-        pf.lines = parse(Cp1252::decode(bytes));
+        pf.doc = parse(Cp1252::decode(bytes));
+    } else {
+        pf.doc.blocks.append(Block{});
     }
     return *g_files.insert(path, pf);
 }
 
-// Replaces the file in one step; a refused write leaves the old file and
-// stores nothing, as the profile functions do.
-bool store(const QString& path, const QList<Line>& lines) {
-    QString content;
-    for (const Line& l : lines)
-        content += l.text + l.eol;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qWarning("IniFile: cannot write %s: %s", qPrintable(path), qPrintable(out.errorString()));
+// Replaces the file with the document in one step.
+bool store(const QString& path, ParsedFile& pf) {
+    QString error;
+    if (!AtomicFile::Write(path, Cp1252::encode(serialize(pf.doc)), &error)) {
+        qWarning("IniFile: %s", qPrintable(error));
         return false;
     }
-    out.write(Cp1252::encode(content));
-    if (!out.commit()) {
-        qWarning("IniFile: cannot write %s: %s", qPrintable(path), qPrintable(out.errorString()));
-        g_files.remove(path);
-        return false;
-    }
-    ParsedFile pf;
     pf.stamp = stampOf(path);
-    pf.lines = lines;
-    g_files.insert(path, pf);
+    pf.racy = false;
+    pf.unreadable = false;
     return true;
 }
 
-QString sectionText(const QString& path, const QString& section, Stamp* stamp = nullptr,
-                    bool* racy = nullptr) {
-    const ParsedFile& pf = load(path);
-    if (stamp)
-        *stamp = pf.stamp;
-    if (racy)
-        *racy = pf.racy;
-    const SectionRange r = findSection(pf.lines, section);
-    QString text;
-    if (r.header < 0)
-        return text;
-    for (qsizetype i = r.first; i < r.last; ++i) {
-        const Line& l = pf.lines[i];
-        if (l.kind != Kind::Entry)
-            continue;
-        text += l.name;
-        if (l.hasValue) {
-            text += QLatin1Char('=');
-            text += l.value;
-        }
-        text += QChar(0);
+// Applies a change (true when it changed anything) to the file's document.
+// In a batch it stays there; otherwise the file is replaced at once, and a
+// write the system refuses leaves the document as the file still is.
+template <class Change>
+void edit(const QString& path, Change&& change) {
+    ParsedFile& pf = load(path);
+    if (pf.unreadable) {
+        qWarning("IniFile: cannot read %s, not written", qPrintable(path));
+        if (pf.batchDepth > 0)
+            pf.refused = true;
+        return;
     }
-    text.replace(QStringLiteral("~~"), QStringLiteral("\r\n"));
-    return text;
+    if (pf.batchDepth > 0) {
+        if (change(pf.doc))
+            pf.dirty = true;
+        return;
+    }
+    const Document before = pf.doc;
+    if (change(pf.doc) && !store(path, pf))
+        pf.doc = before;
 }
 
 bool hasAny(const QString& s, const char* chars) {
@@ -299,22 +357,52 @@ QString resolveCase(const QString& path) {
 namespace IniFile {
 
 QString ResolveFile(const QString& file) {
-    if (file.isEmpty())
-        return resolveCase(Functions::WorkDir() + QStringLiteral("/kvz.ini"));
-    QString path = file;
-    const bool relative = path.startsWith(QLatin1Char('\\')) || !(path.startsWith(QLatin1Char('/')));
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (relative) {
-        while (path.startsWith(QLatin1Char('/')))
-            path.remove(0, 1);
-        path = Functions::WorkDir() + QLatin1Char('/') + path;
+    QString path;
+    if (file.isEmpty()) {
+        path = Functions::WorkDir() + QStringLiteral("/kvz.ini");
+    } else {
+        path = file;
+        const bool relative = path.startsWith(QLatin1Char('\\')) || !(path.startsWith(QLatin1Char('/')));
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (relative) {
+            while (path.startsWith(QLatin1Char('/')))
+                path.remove(0, 1);
+            path = Functions::WorkDir() + QLatin1Char('/') + path;
+        }
     }
-    return resolveCase(path);
+    std::lock_guard lock(g_mutex);
+    // A file in a batch may not be on disk yet: every spelling of its name
+    // must reach the one document.
+    if (g_batched.contains(path))
+        return path;
+    const QString resolved = resolveCase(path);
+    if (!g_batched.isEmpty() && !QFileInfo::exists(resolved)) {
+        for (const QString& batched : std::as_const(g_batched))
+            if (batched.compare(path, Qt::CaseInsensitive) == 0)
+                return batched;
+    }
+    return resolved;
 }
 
 QString GetIniSection(const QString& section, const QString& file) {
     std::lock_guard lock(g_mutex);
-    return sectionText(ResolveFile(file), section);
+    const Document& doc = load(ResolveFile(file)).doc;
+    const qsizetype bi = findBlock(doc, section);
+    QString text;
+    if (bi < 0)
+        return text;
+    for (const Line& l : doc.blocks[bi].lines) {
+        if (l.kind != Kind::Entry)
+            continue;
+        text += l.name;
+        if (l.hasValue) {
+            text += QLatin1Char('=');
+            text += l.value;
+        }
+        text += QChar(0);
+    }
+    text.replace(QStringLiteral("~~"), QStringLiteral("\r\n"));
+    return text;
 }
 
 QStringList GetIniSectionList(const QString& section, const QString& file) {
@@ -325,53 +413,15 @@ QStringList GetIniSectionList(const QString& section, const QString& file) {
     return text.split(QChar(0));
 }
 
-QString GetIni(const QString& section, const QString& key, const QString& defaultValue,
-               const QString& file, bool writeDefault) {
-    std::lock_guard lock(g_mutex);
-    const QString path = ResolveFile(file);
-    const Stamp now = stampOf(path);
-    if (!(g_cache.valid && g_cache.file == path && g_cache.section == section && g_cache.stamp == now &&
-          !g_cache.racy)) {
-        g_cache.file = path;
-        g_cache.section = section;
-        g_cache.text = sectionText(path, section, &g_cache.stamp, &g_cache.racy);
-        g_cache.valid = true;
-    }
-    // A key matches only a whole entry name: TIME must not find DIAGTIME.
-    if (!key.contains(QLatin1Char('=')) && !key.contains(QChar(0))) {
-        const QString& text = g_cache.text;
-        const QString probe = key + QLatin1Char('=');
-        qsizetype pos = 0;
-        while (pos < text.size()) {
-            if (QStringView(text).mid(pos).startsWith(probe)) {
-                const qsizetype start = pos + probe.size();
-                qsizetype end = text.indexOf(QChar(0), start);
-                if (end < 0)
-                    end = text.size();
-                return text.mid(start, end - start);
-            }
-            const qsizetype nul = text.indexOf(QChar(0), pos);
-            if (nul < 0)
-                break;
-            pos = nul + 1;
-        }
-    }
-    const QString trimmed = trimBlanks(defaultValue);
-    if (writeDefault)
-        SetIni(section, key, trimmed, file);
-    return trimmed;
-}
+namespace {
 
-void SetIni(const QString& section, const QString& key, const QString& value, const QString& file) {
+void setValue(const QString& path, const QString& section, const QString& key, const QString& value) {
     QString v = trimBlanks(value);
     const qsizetype nul = v.indexOf(QChar(0));
     if (nul >= 0)
         v = trimBlanks(v.left(nul));
     if (v.isEmpty())
         return;
-    std::lock_guard lock(g_mutex);
-    const QString path = ResolveFile(file);
-    forgetCachedSection(path, section);
     const QString k = trimmedWhite(key);
     if (!writableName(section, k)) {
         qWarning("IniFile: refused to write section \"%s\" key \"%s\"", qPrintable(section), qPrintable(key));
@@ -382,79 +432,146 @@ void SetIni(const QString& section, const QString& key, const QString& value, co
     v.replace(QLatin1Char('\r'), QStringLiteral("~~"));
     v.replace(QLatin1Char('\n'), QStringLiteral("~~"));
 
-    const ParsedFile& pf = load(path);
-    if (pf.unreadable) {
-        qWarning("IniFile: cannot read %s, not written", qPrintable(path));
-        return;
-    }
-    QList<Line> lines = pf.lines;
-    const SectionRange r = findSection(lines, section);
-    if (r.header >= 0) {
-        for (qsizetype i = r.first; i < r.last; ++i) {
-            Line& l = lines[i];
-            if (l.kind == Kind::Entry && l.name.compare(k, Qt::CaseInsensitive) == 0) {
-                l.text = l.name + QLatin1Char('=') + v;
-                classify(l);
-                store(path, lines);
-                return;
-            }
+    edit(path, [&](Document& doc) {
+        const qsizetype bi = findBlock(doc, section);
+        if (bi < 0) {
+            if (Line* last = lastLine(doc); last && last->eol.isEmpty())
+                last->eol = QStringLiteral("\r\n");
+            Block b;
+            b.hasHeader = true;
+            b.header = makeLine(QLatin1Char('[') + section + QLatin1Char(']'));
+            b.lines.append(makeLine(k + QLatin1Char('=') + v));
+            const QString name = b.header.name.toCaseFolded();
+            doc.blocks.append(std::move(b));
+            if (!doc.sections.contains(name))
+                doc.sections.insert(name, doc.blocks.size() - 1);
+            return true;
         }
-        qsizetype at = r.last;
-        while (at > r.first && lines[at - 1].kind == Kind::Blank)
+        Block& b = doc.blocks[bi];
+        indexBlock(b);
+        const auto found = b.writeIndex.constFind(k.toCaseFolded());
+        if (found != b.writeIndex.constEnd()) {
+            // As the profile functions do: the line is replaced, its name kept.
+            Line& l = b.lines[*found];
+            const bool hadValue = l.hasValue;
+            l.text = l.name + QLatin1Char('=') + v;
+            classify(l);
+            if (!hadValue)
+                b.indexed = false;
+            return true;
+        }
+        // A new key goes behind the section's last entry, before its blank lines.
+        qsizetype at = b.lines.size();
+        while (at > 0 && b.lines[at - 1].kind == Kind::Blank)
             --at;
-        Line l;
-        l.text = k + QLatin1Char('=') + v;
-        l.eol = QStringLiteral("\r\n");
-        classify(l);
-        if (at > 0 && lines[at - 1].eol.isEmpty())
-            lines[at - 1].eol = QStringLiteral("\r\n");
-        lines.insert(at, l);
-    } else {
-        if (!lines.isEmpty() && lines.last().eol.isEmpty())
-            lines.last().eol = QStringLiteral("\r\n");
-        Line h;
-        h.text = QLatin1Char('[') + section + QLatin1Char(']');
-        h.eol = QStringLiteral("\r\n");
-        classify(h);
-        Line l;
-        l.text = k + QLatin1Char('=') + v;
-        l.eol = QStringLiteral("\r\n");
-        classify(l);
-        lines.append(h);
-        lines.append(l);
+        Line& before = at > 0 ? b.lines[at - 1] : b.header;
+        if (before.eol.isEmpty())
+            before.eol = QStringLiteral("\r\n");
+        Line l = makeLine(k + QLatin1Char('=') + v);
+        // Only blank lines move: the lookups stay right with the new entry added.
+        b.writeIndex.insert(l.name.toCaseFolded(), at);
+        b.readIndex.insert(readForm(l.name), at);
+        b.lines.insert(at, std::move(l));
+        return true;
+    });
+}
+
+}  // namespace
+
+QString GetIni(const QString& section, const QString& key, const QString& defaultValue,
+               const QString& file, bool writeDefault) {
+    std::lock_guard lock(g_mutex);
+    const QString path = ResolveFile(file);
+    // A key matches only a whole entry name: TIME must not find DIAGTIME.
+    if (!key.contains(QLatin1Char('=')) && !key.contains(QChar(0))) {
+        const Document& doc = load(path).doc;
+        const qsizetype bi = findBlock(doc, section);
+        if (bi >= 0) {
+            const Block& b = doc.blocks[bi];
+            indexBlock(b);
+            const auto found = b.readIndex.constFind(key);
+            if (found != b.readIndex.constEnd())
+                return readForm(b.lines[*found].value);
+        }
     }
-    store(path, lines);
+    const QString trimmed = trimBlanks(defaultValue);
+    if (writeDefault)
+        setValue(path, section, key, trimmed);
+    return trimmed;
+}
+
+void SetIni(const QString& section, const QString& key, const QString& value, const QString& file) {
+    std::lock_guard lock(g_mutex);
+    setValue(ResolveFile(file), section, key, value);
 }
 
 void DelIni(const QString& file, const QString& section, const QString& key) {
     std::lock_guard lock(g_mutex);
-    const QString path = ResolveFile(file);
-    forgetCachedSection(path, section);
-    const ParsedFile& pf = load(path);
-    if (!pf.stamp.exists || pf.unreadable)
-        return;
-    QList<Line> lines = pf.lines;
-    const SectionRange r = findSection(lines, section);
-    if (r.header < 0)
-        return;
-    if (key.isNull()) {
-        lines.remove(r.header, r.last - r.header);
-    } else {
-        const QString k = trimmedWhite(key);
-        qsizetype i = r.first;
-        while (i < r.last && !(lines[i].kind == Kind::Entry && lines[i].name.compare(k, Qt::CaseInsensitive) == 0))
-            ++i;
-        if (i == r.last)
-            return;
-        lines.remove(i);
-    }
-    store(path, lines);
+    edit(ResolveFile(file), [&](Document& doc) {
+        const qsizetype bi = findBlock(doc, section);
+        if (bi < 0)
+            return false;
+        if (key.isNull()) {
+            doc.blocks.removeAt(bi);
+            doc.indexed = false;
+            return true;
+        }
+        Block& b = doc.blocks[bi];
+        indexBlock(b);
+        const auto found = b.writeIndex.constFind(trimmedWhite(key).toCaseFolded());
+        if (found == b.writeIndex.constEnd())
+            return false;
+        b.lines.removeAt(*found);
+        b.indexed = false;
+        return true;
+    });
 }
 
 void ClearCache() {
     std::lock_guard lock(g_mutex);
-    g_files.clear();
-    g_cache = SectionCache{};
+    for (auto it = g_files.begin(); it != g_files.end();) {
+        if (it->batchDepth > 0)
+            ++it;
+        else
+            it = g_files.erase(it);
+    }
+}
+
+WriteBatch::WriteBatch(const QString& file) {
+    std::lock_guard lock(g_mutex);
+    path_ = ResolveFile(file);
+    ParsedFile& pf = load(path_);
+    if (pf.batchDepth++ == 0) {
+        pf.before = pf.doc;
+        pf.dirty = false;
+        pf.refused = false;
+        g_batched.insert(path_);
+    }
+}
+
+WriteBatch::~WriteBatch() { Commit(); }
+
+bool WriteBatch::Commit() {
+    if (!open_)
+        return result_;
+    open_ = false;
+    std::lock_guard lock(g_mutex);
+    const auto it = g_files.find(path_);
+    if (it == g_files.end() || it->batchDepth <= 0)
+        return result_ = false;
+    ParsedFile& pf = *it;
+    if (--pf.batchDepth > 0)
+        return result_ = true;
+    g_batched.remove(path_);
+    bool ok = !pf.refused;
+    if (pf.dirty && !store(path_, pf)) {
+        pf.doc = pf.before;
+        ok = false;
+    }
+    pf.before = Document();
+    pf.dirty = false;
+    pf.refused = false;
+    return result_ = ok;
 }
 
 }  // namespace IniFile

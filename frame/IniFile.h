@@ -23,7 +23,9 @@ QString GetIni(const QString& section, const QString& key, const QString& defaul
                const QString& file = QString(), bool writeDefault = false);
 
 // Writes the value trimmed of blanks, with every line break (CR LF, CR or LF)
-// stored as "~~". An empty value after trimming writes nothing.
+// stored as "~~". An empty value after trimming writes nothing. Outside a
+// batch the file is replaced at once; a write the system refuses stores
+// nothing, also not in what later reads return.
 void SetIni(const QString& section, const QString& key, const QString& value,
             const QString& file = QString());
 
@@ -41,7 +43,43 @@ void DelIni(const QString& file, const QString& section, const QString& key = QS
 // The path a file argument stands for (see above).
 QString ResolveFile(const QString& file);
 
-// Forgets every cached file and the one-section cache (tests, tool changes).
+// Forgets every cached file (tests, tool changes); files in a write batch
+// are kept.
 void ClearCache();
+
+// Many keys, one write: while a batch on a file is open, SetIni, DelIni and
+// the defaults GetIni writes back change only the file's parsed copy, which
+// every reader (in the batch or not) sees at once; the file is replaced once,
+// atomically, when the batch ends. A batch ends by Commit or by its
+// destructor, also when an exception leaves its scope: what was set is
+// written, or nothing is. A batch on a file that already has one joins it,
+// and the outermost one writes.
+//
+//     IniFile::WriteBatch batch(ToolSettingsIni);
+//     for (...) IniFile::GetIni(section, key, def, ToolSettingsIni, true);
+//     if (!batch.Commit()) ...   // or leave it to the destructor
+//
+// While the batch is open the parsed copy is what counts: a change made to
+// the file from outside meanwhile is overwritten at the end.
+class WriteBatch {
+public:
+    explicit WriteBatch(const QString& file = QString());
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Ends the batch. True when everything set in it is in the file (or
+    // nothing was set); false when the write was refused (full disk, no
+    // rights, a file that could not be read): then neither the file nor what
+    // later reads return holds anything of the batch. A joined batch leaves
+    // the write to the outer one and answers true. A second call returns
+    // the first call's result.
+    bool Commit();
+
+private:
+    QString path_;
+    bool open_ = true;
+    bool result_ = true;
+};
 
 }  // namespace IniFile

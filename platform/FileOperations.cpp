@@ -1,5 +1,6 @@
 #include "platform/FileOperations.h"
 
+#include "frame/AtomicFile.h"
 #include "platform/PathMatch.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <QList>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -164,12 +164,10 @@ struct Copier {
         const int in = ::open(enc(src).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return fromErrno(errno);
-        QByteArray tmpl = enc(child(folderOf(dst), QStringLiteral(".") + nameOf(dst) + QStringLiteral(".kvzcopy-XXXXXX")));
-        const int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (out < 0) {
-            const int e = errno;
+        AtomicFile::Writer out(dst);
+        if (!out.Open()) {
             ::close(in);
-            return fromErrno(e);
+            return fromErrno(out.ErrorNumber());
         }
         int32_t result = Ok;
         QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -183,37 +181,20 @@ struct Copier {
                 result = fromErrno(errno);
                 break;
             }
-            ssize_t off = 0;
-            while (off < n) {
-                const ssize_t w = ::write(out, buffer.constData() + off, size_t(n - off));
-                if (w < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    result = fromErrno(errno);
-                    break;
-                }
-                off += w;
-            }
-            if (result != Ok)
+            if (!out.Write(buffer.constData(), n)) {
+                result = fromErrno(out.ErrorNumber());
                 break;
+            }
             done += n;
             report();
         }
-        if (result == Ok) {
-            ::fchmod(out, srcSt.st_mode & 07777);
-            const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-            ::futimens(out, times);
-            if (::fsync(out) != 0)
-                result = fromErrno(errno);
-        }
-        if (::close(out) != 0 && result == Ok)
-            result = fromErrno(errno);
         ::close(in);
-        if (result == Ok && ::rename(tmpl.constData(), enc(dst).constData()) != 0)
-            result = fromErrno(errno);
         if (result != Ok)
-            ::unlink(tmpl.constData());
-        return result;
+            return result;
+        ::fchmod(out.Handle(), srcSt.st_mode & 07777);
+        const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+        ::futimens(out.Handle(), times);
+        return out.Commit() ? int32_t(Ok) : fromErrno(out.ErrorNumber());
     }
 
     int32_t copyEntry(const QString& src, const QString& dst) {

@@ -1,13 +1,17 @@
 #include "platform/KeyStore.h"
 
+#include "frame/AtomicFile.h"
 #include "frame/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
 #include <variant>
 
 namespace KeyStore {
@@ -314,12 +318,48 @@ bool save(const Store& store) {
                        valueText(e.value) + QLatin1Char('\n');
         }
     }
-    QSaveFile f(FilePath());
-    if (!f.open(QIODevice::WriteOnly))
+    QString error;
+    if (!AtomicFile::Write(FilePath(), out.toUtf8(), &error)) {
+        qWarning("KeyStore: %s", qPrintable(error));
         return false;
-    f.write(out.toUtf8());
-    return f.commit();
+    }
+    return true;
 }
+
+// Read, change and write back under one exclusive lock on a file beside the
+// store, so that another process's change is never lost between our read and
+// our write. The lock file stays; the store itself is replaced by each write
+// and so cannot carry the lock.
+class WriteLock {
+public:
+    WriteLock() {
+        const QByteArray path = QFile::encodeName(FilePath() + QStringLiteral(".lock"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            qWarning("KeyStore: cannot open %s: %s", path.constData(), qPrintable(qt_error_string(errno)));
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                qWarning("KeyStore: cannot lock %s: %s", path.constData(), qPrintable(qt_error_string(errno)));
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~WriteLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    // Without the lock nothing is written: a change could undo another's.
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 qsizetype findKey(const Store& s, const QString& path) {
     for (qsizetype i = 0; i < s.keys.size(); ++i) {
@@ -397,22 +437,35 @@ bool CreateKey(uint32_t root, const QString& key) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return false;
     }
-    Store s = load();
-    const QStringList parts = path.split(QLatin1Char('\\'));
-    bool changed = false;
-    QString sofar;
-    for (const QString& part : parts) {
-        sofar = sofar.isEmpty() ? part : sofar + QLatin1Char('\\') + part;
-        if (findKey(s, sofar) < 0) {
-            s.keys.append(Key{sofar, {}});
-            changed = true;
+    // Adds the missing keys to s; true when there were any.
+    const auto addMissing = [&](Store& s) {
+        bool changed = false;
+        QString sofar;
+        for (const QString& part : path.split(QLatin1Char('\\'))) {
+            sofar = sofar.isEmpty() ? part : sofar + QLatin1Char('\\') + part;
+            if (findKey(s, sofar) < 0) {
+                s.keys.append(Key{sofar, {}});
+                changed = true;
+            }
         }
-    }
-    return !changed || save(s);
+        return changed;
+    };
+    // A key that is there needs no lock and no write (a read-only store).
+    Store s = load();
+    if (!addMissing(s))
+        return true;
+    const WriteLock writeLock;
+    if (!writeLock.held())
+        return false;
+    s = load();
+    return !addMissing(s) || save(s);
 }
 
 bool DeleteKey(uint32_t root, const QString& key) {
     std::lock_guard lock(g_mutex);
+    const WriteLock writeLock;
+    if (!writeLock.held())
+        return false;
     Store s = load();
     const QString path = normalKey(root, key);
     const qsizetype i = findKey(s, path);
@@ -441,6 +494,9 @@ std::optional<Value> Read(uint32_t root, const QString& key, const QString& name
 
 bool Write(uint32_t root, const QString& key, const QString& name, const Value& value) {
     std::lock_guard lock(g_mutex);
+    const WriteLock writeLock;
+    if (!writeLock.held())
+        return false;
     Store s = load();
     const qsizetype i = findKey(s, normalKey(root, key));
     if (i < 0)
@@ -456,6 +512,9 @@ bool Write(uint32_t root, const QString& key, const QString& name, const Value& 
 
 bool DeleteValue(uint32_t root, const QString& key, const QString& name) {
     std::lock_guard lock(g_mutex);
+    const WriteLock writeLock;
+    if (!writeLock.held())
+        return false;
     Store s = load();
     const qsizetype i = findKey(s, normalKey(root, key));
     if (i < 0)

@@ -1,5 +1,6 @@
 #include "platform/cDIBSection.h"
 
+#include "frame/AtomicFile.h"
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "platform/PathMatch.h"
@@ -10,7 +11,7 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QTime>
 
 #include <algorithm>
@@ -321,20 +322,20 @@ bool SaveJPG(const cDIBSection& dib, const QString& fileName, int32_t quality) {
         return saved;
     ep.Step(3, [&] {
         // The old file stays until the new one is complete.
-        QSaveFile out(path);
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, "jpeg");
+        writer.setQuality(quality);
         int code = 0;
-        if (!out.open(QIODevice::WriteOnly)) {
-            code = int(out.error());
-        } else {
-            QImageWriter writer(&out, "jpeg");
-            writer.setQuality(quality);
-            if (!writer.write(dib.ToImage())) {
-                code = 100 + int(writer.error());
-                out.cancelWriting();
-            } else if (!out.commit()) {
-                code = int(out.error());
-            }
-        }
+        AtomicFile::Writer out(path);
+        if (!writer.write(dib.ToImage()))
+            code = 100 + int(writer.error());
+        else if (!out.Open())
+            code = int(QFileDevice::OpenError);
+        else if (!out.Write(encoded.data()) || !out.Commit())
+            code = int(QFileDevice::WriteError);
+        if (code != 0 && !out.ErrorString().isEmpty())
+            qWarning("SaveJPG: %s", qPrintable(out.ErrorString()));
         if (code != 0)
             ErrPtnr::Raise(26001, LNG_Main::GetText(1717) + QString::number(code));
         if (existed) {

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 const QString kModule = QStringLiteral("Functions");
@@ -174,6 +176,10 @@ void LoadActiveTool() {
                 SetActiveToolDirectorys();
         }))
         return;
+    // A new tool writes every default back: one file write for all of them.
+    std::optional<IniFile::WriteBatch> batch;
+    if (!ToolSettingsIni.isEmpty())
+        batch.emplace(ToolSettingsIni);
     if (!ep.Step(3, [&] {
             if (Dateisystem::DirExists(ActiveToolDir + LNG_Main::GetText(1136))) {
                 HtmlPages(2) = ToolPagePath(ActiveToolDir, ini(QStringLiteral("HTML"), QStringLiteral("2PAGE"), QString()));
@@ -263,6 +269,8 @@ void LoadActiveTool() {
             }))
             return;
     }
+
+    batch.reset();  // the defaults are in the file before the main window loads the tool's files
 
     MainFormApi* form = main_form();
     if (!ep.Step(21, [&] { if (form) form->CheckActiveToolRecipe(); }))

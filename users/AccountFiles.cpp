@@ -70,16 +70,50 @@ QString ReadEntry(const QString& file, const QString& section, const QString& ke
     return QString();
 }
 
-void WriteEntry(const QString& file, const QString& section, const QString& key, const QString& value)
+namespace {
+
+bool isFile(const QString& path)
 {
-    if (!MakePrivate(file))
-        ErrPtnr::Raise(ErrPtnr::ErrPathAccess, QStringLiteral("Cannot create ") + IniFile::ResolveFile(file));
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writes the entry into the file MakePrivate has just made sure of and reads
+// it back; existed tells whether the file was there before.
+bool writeChecked(const QString& path, const QString& file, const QString& section, const QString& key,
+                  const QString& value, bool existed)
+{
     IniFile::SetIni(section, key, value, file);
     MakePrivate(file);
     bool found = false;
-    if (ReadEntry(file, section, key, &found) != value || !found)
-        ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, QStringLiteral("Cannot write [%1] %2 in %3")
-                                                 .arg(section, key, IniFile::ResolveFile(file)));
+    if (ReadEntry(file, section, key, &found) == value && found)
+        return true;
+    // The file was made empty for this entry only (so that it is private
+    // from its first byte): with the entry refused it holds nothing.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (!existed && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(native.constData());
+    return false;
+}
+
+}  // namespace
+
+bool SetEntry(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    const QString path = IniFile::ResolveFile(file);
+    const bool existed = isFile(path);
+    return MakePrivate(file) && writeChecked(path, file, section, key, value, existed);
+}
+
+void WriteEntry(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    const QString path = IniFile::ResolveFile(file);
+    const bool existed = isFile(path);
+    if (!MakePrivate(file))
+        ErrPtnr::Raise(ErrPtnr::ErrPathAccess, QStringLiteral("Cannot create ") + path);
+    if (!writeChecked(path, file, section, key, value, existed))
+        ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, QStringLiteral("Cannot write [%1] %2 in %3").arg(section, key, path));
 }
 
 void DeleteEntry(const QString& file, const QString& section, const QString& key)

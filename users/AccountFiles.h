@@ -22,7 +22,12 @@ bool MakePrivate(const QString& path, const QByteArray& initial = QByteArray());
 // regard to letter case; found tells whether there is one.
 QString ReadEntry(const QString& file, const QString& section, const QString& key, bool* found = nullptr);
 
-// Writes the entry and checks it.
+// Writes the entry into the file kept private and reads it back; false when
+// it did not land. A file this call made for the entry is removed again
+// then, so a refused write leaves no empty file behind.
+bool SetEntry(const QString& file, const QString& section, const QString& key, const QString& value);
+
+// Writes the entry and checks it (SetEntry); raised when it did not land.
 void WriteEntry(const QString& file, const QString& section, const QString& key, const QString& value);
 
 // Deletes every entry of that key (letter case aside) and checks it.

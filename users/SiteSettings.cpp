@@ -4,6 +4,7 @@
 #include "users/AccountFiles.h"
 #include "users/UserAccount.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace {
@@ -143,7 +144,10 @@ void Load()
         qWarning("users.ini: [DailyPassword] Pairs is not usable; the daily password is off");
         v.daily.enabled = false;
     }
-    AccountFiles::MakePrivate(file);
+    // Private again after the writes; a file that none of them could make
+    // (a full disk) is not made empty here.
+    if (QFileInfo::exists(IniFile::ResolveFile(file)))
+        AccountFiles::MakePrivate(file);
 }
 
 const StoredPassword& LevelPassword(int level) { return values().levels[size_t(qBound(0, level, 4))]; }

@@ -1,5 +1,6 @@
 #include "users/UserAccount.h"
 
+#include "frame/AtomicFile.h"
 #include "frame/Cp1252.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace UserAccount {
 
@@ -160,13 +160,11 @@ void FixIssue_XPEmbWriteLock()
         }))
         return;
     ep.Step(3, [&] {
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            ErrPtnr::Raise(ErrPtnr::ErrPathAccess, out.errorString());
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(lines);
-        if (!out.commit())
-            ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, out.errorString());
+        AtomicFile::Writer out(target, 0600);
+        if (!out.Open())
+            ErrPtnr::Raise(ErrPtnr::ErrPathAccess, out.ErrorString());
+        if (!out.Write(lines) || !out.Commit())
+            ErrPtnr::Raise(ErrPtnr::ErrDeviceIO, out.ErrorString());
         AccountFiles::MakePrivate(target);
     });
 }
@@ -415,8 +413,8 @@ int32_t LoginStrategy()
         s.loginStrategy = value.trimmed() == QLatin1String("2") ? 2 : 1;
         // The default is written back where it can be; it is in force either
         // way, and a file that cannot take it must not fail every later check.
-        if (!found && AccountFiles::MakePrivate(accountFile()))
-            IniFile::SetIni(kInfo, QStringLiteral("Login"), QStringLiteral("1"), accountFile());
+        if (!found)
+            AccountFiles::SetEntry(accountFile(), kInfo, QStringLiteral("Login"), QStringLiteral("1"));
     });
     return s.loginStrategy != 0 ? s.loginStrategy : 1;
 }

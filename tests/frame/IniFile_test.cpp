@@ -1,3 +1,5 @@
+#include "support/WriteLimit.h"
+
 #include "frame/Cp1252.h"
 #include "frame/IniFile.h"
 #include "frame/Paths.h"
@@ -7,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -257,6 +262,168 @@ TEST_F(IniFileTest, FileArgumentForms) {
     IniFile::SetIni("S", "K", "v", path("nofolder/x.ini"));
     EXPECT_FALSE(QFileInfo::exists(path("nofolder")));
     EXPECT_EQ(IniFile::GetIni("S", "K", "d", path("nofolder/x.ini")), "d");
+}
+
+// ---- write batches ------------------------------------------------------------
+
+TEST_F(IniFileTest, BatchWritesOnceWhatSingleWritesWouldHaveWritten) {
+    const QByteArray before =
+        "; station settings\n"
+        "[SERIAL]\n"
+        "  COMPORT = 1  \n"
+        "flag\r\n"
+        "\r\n"
+        "[TOOL]\r\n"
+        "TOOLNAME=Form\tA\r\n"
+        "[Old]\r\n"
+        "X=1\r\n"
+        "[Options]\r\n"
+        "AutoLogout=1";  // no line end at the end
+    // The same changes one by one and in one batch, into two copies.
+    const auto changes = [](const QString& file) {
+        IniFile::SetIni("SERIAL", "TIMEOUT", "200", file);
+        IniFile::SetIni("serial", "comport", "3", file);
+        IniFile::SetIni("SERIAL", "FLAG", "on", file);
+        EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLPATH", " /t/ ", file, true), "/t/");
+        IniFile::DelIni(file, "Old");
+        IniFile::SetIni("Options", "ScrollWidth", "17", file);
+        IniFile::DelIni(file, "Options", "AUTOLOGOUT");
+        for (int z = 1; z <= 300; ++z)
+            IniFile::GetIni(QStringLiteral("ZONE_%1").arg(z, 3, 10, QLatin1Char('0')), "NAME", "ZONE", file, true);
+        IniFile::SetIni("ZONE_007", "NAME", "Anguss", file);
+    };
+    writeBytes(before, "single.ini");
+    changes(path("single.ini"));
+
+    writeBytes(before, "batch.ini");
+    struct stat old {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("batch.ini")).constData(), &old), 0);
+    {
+        IniFile::WriteBatch batch(path("batch.ini"));
+        changes(path("batch.ini"));
+        // Readers see the batch at once; the file is as it was.
+        EXPECT_EQ(IniFile::GetIni("SERIAL", "COMPORT", "", path("batch.ini")), "3");
+        EXPECT_EQ(IniFile::GetIni("ZONE_007", "NAME", "", path("batch.ini")), "Anguss");
+        EXPECT_EQ(IniFile::GetIni("Old", "X", "gone", path("batch.ini")), "gone");
+        EXPECT_EQ(IniFile::GetIniSectionList("SERIAL", path("batch.ini")),
+                  (QStringList{"COMPORT=3", "flag=on", "TIMEOUT=200"}));
+        {
+            IniFile::WriteBatch inner(QStringLiteral("BATCH.INI"));  // the same file: joins
+            IniFile::SetIni("TOOL", "TOOLNAME", "Form B", path("batch.ini"));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(bytes("batch.ini"), before);
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("batch.ini")).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, old.st_ino);
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_TRUE(batch.Commit());
+    }
+    IniFile::SetIni("TOOL", "TOOLNAME", "Form B", path("single.ini"));
+    EXPECT_EQ(bytes("batch.ini"), bytes("single.ini"));
+    EXPECT_TRUE(bytes("batch.ini").startsWith("; station settings\n[SERIAL]\nCOMPORT=3\nflag=on\r\nTIMEOUT=200\r\n\r\n"))
+        << bytes("batch.ini").left(80).toStdString();
+    IniFile::ClearCache();
+    EXPECT_EQ(IniFile::GetIni("ZONE_300", "NAME", "", path("batch.ini")), "ZONE");
+}
+
+TEST_F(IniFileTest, BatchEndsWithItsScopeAlsoByAnException) {
+    writeBytes("[S]\r\nK=1\r\n");
+    try {
+        IniFile::WriteBatch batch;
+        IniFile::SetIni("S", "K", "2");
+        IniFile::SetIni("S", "L", "3");
+        throw std::runtime_error("a failing statement");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(bytes(), "[S]\r\nK=2\r\nL=3\r\n");
+
+    // A batch that set nothing writes nothing.
+    struct stat old {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &old), 0);
+    {
+        IniFile::WriteBatch batch;
+        IniFile::GetIni("S", "K", "9", QString(), true);
+    }
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+}
+
+TEST_F(IniFileTest, BatchOnANewFileReachesItUnderEverySpelling) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("TOOLS/Form 7"));
+    const QString file = path("TOOLS/Form 7/SETTINGS.INI");
+    {
+        IniFile::WriteBatch batch(file);
+        IniFile::GetIni("ALLGROUPS", "STARTTEMP", "100", file, true);
+        IniFile::SetIni("ALLGROUPS", "BOOSTTIME", "120", path("tools/form 7/settings.ini"));
+        IniFile::ClearCache();  // keeps what the batch holds
+        EXPECT_EQ(IniFile::GetIni("ALLGROUPS", "STARTTEMP", "", QStringLiteral("Tools\\FORM 7\\Settings.ini")), "100");
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_EQ(QDir(path("TOOLS/Form 7")).entryList(QDir::Files | QDir::Hidden), QStringList{"SETTINGS.INI"});
+    EXPECT_EQ(bytes("TOOLS/Form 7/SETTINGS.INI"), "[ALLGROUPS]\r\nSTARTTEMP=100\r\nBOOSTTIME=120\r\n");
+}
+
+// ---- a write the system refuses ----------------------------------------------------
+
+TEST_F(IniFileTest, RefusedWriteLeavesFileAndAnswersAsTheyWere) {
+    const QByteArray small = "[TOOL]\r\nTOOLNAME=Form 7\r\n";
+    QByteArray nearlyPage = small + "[ZONES]\r\n";
+    for (int i = 0; nearlyPage.size() < 4000; ++i)
+        nearlyPage += "Z" + QByteArray::number(i) + "=ZONE\r\n";
+    // "NEW=" + value + CR LF behind the rest: a value this long ends the file at 4 KiB.
+    const qsizetype fill = 4096 - nearlyPage.size() - 6;
+    struct Case {
+        const char* what;
+        QByteArray old;
+        rlim_t limit;
+        std::function<QByteArray()> write;  // what the write told ("-": it tells nothing)
+        QByteArray answer;                  // told | NEW (20 characters) | TOOLNAME
+    };
+    const Case cases[] = {
+        {"full disk, written-back default", small, 0,
+         [] { IniFile::GetIni("TOOL", "NEW", "/data/tools/", QString(), true); return QByteArray("-"); },
+         "-|none|Form 7"},
+        {"empty file grows", "", 0, [] { IniFile::SetIni("TOOL", "NEW", "1"); return QByteArray("-"); },
+         "-|none|none"},
+        {"one byte past 4 KiB", nearlyPage, 4096,
+         [&] { IniFile::SetIni("TOOL", "NEW", QString(fill + 1, QLatin1Char('v'))); return QByteArray("-"); },
+         "-|none|Form 7"},
+        {"10,000-character value, one page free", small, 4096,
+         [] { IniFile::SetIni("TOOL", "NEW", QString(10000, QLatin1Char('v'))); return QByteArray("-"); },
+         "-|none|Form 7"},
+        {"batch", small, 4096,
+         [] {
+             IniFile::WriteBatch batch;
+             IniFile::SetIni("TOOL", "TOOLNAME", "Form 8");
+             for (int i = 0; i < 1000; ++i)
+                 IniFile::SetIni("TOOL", QStringLiteral("NEW%1").arg(i), "1");
+             IniFile::SetIni("TOOL", "NEW", "1");
+             return QByteArray(batch.Commit() ? "true" : "false");
+         },
+         "false|none|Form 7"},
+        {"exactly 4 KiB is written", nearlyPage, 4096,
+         [&] { IniFile::SetIni("TOOL", "NEW", QString(fill, QLatin1Char('v'))); return QByteArray("-"); },
+         "-|vvvvvvvvvvvvvvvvvvvv|Form 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        writeBytes(c.old);
+        IniFile::GetIni("TOOL", "TOOLNAME", "");  // the parent's cache is the child's too
+        const QByteArray answer = filelimit::InChild(c.limit, [&] {
+            const QByteArray told = c.write();
+            return told + "|" + IniFile::GetIni("TOOL", "NEW", "none").left(20).toUtf8() + "|" +
+                   IniFile::GetIni("TOOL", "TOOLNAME", "none").toUtf8();
+        });
+        EXPECT_EQ(answer, c.answer);
+        if (c.answer.contains("vvv"))
+            EXPECT_EQ(bytes().size(), 4096);
+        else
+            EXPECT_EQ(bytes(), c.old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kvz.ini"});
+    }
 }
 
 TEST(Cp1252, DecodeEncodeRoundTripsEveryByte) {

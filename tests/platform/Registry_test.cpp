@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/WriteLimit.h"
 
 #include "frame/SharedProcedures.h"
 #include "platform/KeyStore.h"
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace KeyStore;
@@ -248,6 +250,73 @@ TEST_F(RegistryTest, FileAssociationsUnderBothClassRoots) {
     reg.SetClassKey(HKEY_CLASSES_ROOT);
     reg.CreateAdditionalEXEAssociations("KVZ.Recipe", {"send", "&Send", "send %1"});
     EXPECT_EQ(text(HKEY_CLASSES_ROOT, "KVZ.Recipe\\shell\\send\\command"), "send %1");
+}
+
+Value text(const QString& s) { return {REG_SZ, s.toUtf8() + QByteArray(1, '\0')}; }
+
+TEST_F(RegistryTest, ARefusedWriteAnswersFalseAndLeavesTheStoreAsItWas) {
+    const QString key = "SOFTWARE\\KVZ";
+    ASSERT_TRUE(CreateKey(HKEY_LOCAL_MACHINE, key));
+    ASSERT_TRUE(Write(HKEY_LOCAL_MACHINE, key, "Path", text("/data")));
+    const QByteArray before = kvztest::ReadAll(store);
+    const struct {
+        const char* what;
+        rlim_t limit;
+    } cases[] = {{"full disk", 0}, {"no room to grow", rlim_t(before.size())}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = filelimit::InChild(c.limit, [&] {
+            const bool written = Write(HKEY_LOCAL_MACHINE, key, "Path", text(QString(10000, 'x')));
+            const bool made = CreateKey(HKEY_LOCAL_MACHINE, key + "\\New");
+            const auto v = Read(HKEY_LOCAL_MACHINE, key, "Path");
+            return QByteArray(written ? "written " : "refused ") + (made ? "made " : "not made ") +
+                   (v ? v->data : QByteArray("missing"));
+        });
+        EXPECT_EQ(answer, QByteArray("refused not made /data\0", 23));
+        EXPECT_EQ(kvztest::ReadAll(store), before);
+        EXPECT_EQ(QDir(root).entryList({"keystore*", ".keystore*"}, QDir::Files | QDir::Hidden),
+                  (QStringList{"keystore.reg", "keystore.reg.lock"}));
+    }
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    const QString key = "SOFTWARE\\KVZ\\Shared";
+    ASSERT_TRUE(CreateKey(HKEY_LOCAL_MACHINE, key));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            ::close(go[1]);
+            char c;
+            [[maybe_unused]] const ssize_t n = ::read(go[0], &c, 1);  // both start at once
+            int refused = 0;
+            for (int i = 1; i <= 40; ++i)
+                refused += !Write(HKEY_LOCAL_MACHINE, key, QStringLiteral("%1%2").arg(QChar('A' + w)).arg(i),
+                                  text(QString::number(100 * w + i)));
+            ::_exit(refused);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // the end of the pipe releases both
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes answered false";
+    }
+    QStringList missing;
+    for (int w = 0; w < 2; ++w) {
+        for (int i = 1; i <= 40; ++i) {
+            const QString name = QStringLiteral("%1%2").arg(QChar('A' + w)).arg(i);
+            const auto v = Read(HKEY_LOCAL_MACHINE, key, name);
+            if (!v || v->data != text(QString::number(100 * w + i)).data)
+                missing << name;
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
 }
 
 }  // namespace

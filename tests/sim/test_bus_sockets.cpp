@@ -68,9 +68,11 @@ TEST(SimulatorOverSockets, StationDrivesTheSimulatorThroughTheBusLibrary)
     KVZ485_EnableCyclicScan(1);
 
     // A scan round fills the cache: actual values and the outputs bit.
-    // Every controller's round has to reach its actual values: 2 is served after 1.
-    ASSERT_TRUE(WaitFor([] { return Zone(1, 1).Actual != NoValue && Zone(2, 3).Actual != NoValue &&
-                                    Zone(4, 2).Actual != NoValue; }, 10s));
+    // Every zone checked below is waited for: on a busy machine a controller
+    // may first answer in a later round than the one behind it.
+    ASSERT_TRUE(WaitFor([] {
+        return Zone(1, 1).Actual != NoValue && Zone(2, 3).Actual != NoValue && Zone(4, 2).Actual != NoValue;
+    }, 10s));
     EXPECT_NEAR(Zone(1, 1).Actual, 30, 1);
     EXPECT_NEAR(Zone(2, 3).Actual, 22, 1);
     EXPECT_EQ(KVZ485_GetDeviceStatus(1) & 0x8001, 0x0001);

@@ -18,6 +18,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace kvztest;
 
 namespace {
@@ -158,7 +161,23 @@ TEST_F(ToolTest, NewToolFileReceivesEveryKeyForTheIdentifiedZones) {
     for (int z = 1; z <= 45; ++z)
         Zones(z).Init(int16_t(z), int16_t((z - 1) / 15 + 1), int16_t((z - 1) % 15 + 1));
     Functions::SetActiveToolDirectorys();
+    // Every default lands in the new file with one replacement of it. (Both
+    // halves of a rename are watched: the kernel merges equal events in a row.)
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(tool()).constData(), IN_MOVED_FROM | IN_MOVED_TO), 0);
     Functions::LoadActiveTool();
+    int replaced = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            replaced += (e->mask & IN_MOVED_TO) && QByteArray(e->name) == "SETTINGS.INI";
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
 
     EXPECT_EQ(Ini(settings(), "ALLGROUPS", "STARTTEMP"), "100");
     EXPECT_EQ(Ini(settings(), "ALLGROUPS", "BOOSTTIME"), "120");

@@ -8,8 +8,10 @@
 
 #include <sys/stat.h>
 
+#include "support/WriteLimit.h"
 #include "UsersTestSupport.h"
 #include "frame/Cp1252.h"
+#include "users/AccountFiles.h"
 #include "users/PasswordHash.h"
 
 namespace {
@@ -473,6 +475,49 @@ TEST_F(Accounts, NoPasswordIsStoredOrLoggedReadably)
     for (const QString& line : g_log)
         for (const QString& secret : secrets)
             EXPECT_FALSE(line.contains(secret, Qt::CaseInsensitive)) << line.toStdString();
+}
+
+// The limit on the size of files stands in for a full disk.
+TEST_F(Accounts, AFullDiskKeepsTheAccountFileAndWhatTheProgramHolds)
+{
+    Start();
+    UserAccount::SetLoginStrategy(2);
+    AddUser("Anna", "Zebra7Quark", 2);
+    const QByteArray before = ReadAll(accountFile());
+    // Not one byte more than the file has now: no rewrite of it fits.
+    const QByteArray answer = filelimit::InChild(rlim_t(before.size() - 1), [&] {
+        clsBenutzer bert = record("Bert", "Yak9Oryx", 1);
+        QByteArray out = UserAccount::AddNewUser(bert) ? "added" : "refused";
+        UserAccount::SetLoginStrategy(1);
+        bool found = false;
+        AccountFiles::ReadEntry(accountFile(), "USER", "BERT", &found);
+        out += QByteArray(" ") + (RegisteredUsers().HasKey("BERT") ? "BERT held" : "no BERT") + (found ? " in file" : "") +
+               " strategy " + QByteArray::number(UserAccount::LoginStrategy());
+        Start();  // read again from the file
+        out += QByteArray(" | ") + (RegisteredUsers().HasKey("ANNA") ? "ANNA" : "") +
+               (RegisteredUsers().HasKey("BERT") ? "BERT" : "") + " strategy " +
+               QByteArray::number(UserAccount::LoginStrategy()) + " failures " + QByteArray::number(failures.size());
+        return out;
+    });
+    EXPECT_EQ(answer, "refused no BERT strategy 2 | ANNA strategy 2 failures 2");
+    EXPECT_EQ(ReadAll(accountFile()), before);
+}
+
+TEST_F(Accounts, AStartOnAFullDiskLeavesNoEmptyFiles)
+{
+    const QByteArray settings = ReadAll(work->filePath("kvz.ini"));
+    const QByteArray answer = filelimit::InChild(0, [&] {
+        Start();
+        // Told, and nothing is held that the file does not hold.
+        return QByteArray::number(RegisteredUsers().Count()) + " users, " +
+               (failures.isEmpty() ? "nothing told" : "told");
+    });
+    EXPECT_EQ(answer, "0 users, told");
+    QStringList left = QDir(work->path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("KVZ3.ERR");  // the error protocol, appended to
+    EXPECT_EQ(left, QStringList{"kvz.ini"});
+    EXPECT_EQ(ReadAll(work->filePath("kvz.ini")), settings);
+    EXPECT_EQ(QDir(program->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 }  // namespace
