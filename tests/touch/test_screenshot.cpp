@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "TouchTestSupport.h"
-#include "station/ActiveTool.h"
+#include "frame/ToolPaths.h"
 #include "frame/PleaseWait.h"
 #include "platform/Drucker.h"
 #include "platform/System.h"
