@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -24,6 +26,11 @@ void MessageDispatcher::Subscribe(QObject* owner, Handler handler) {
         connect(owner, &QObject::destroyed, this, [this, id] {
             std::erase_if(subs_, [id](const Subscription& s) { return s.id == id; });
         });
+}
+
+void MessageDispatcher::SubscribeFirst(QObject* owner, Handler handler) {
+    Subscribe(owner, std::move(handler));
+    std::rotate(subs_.begin(), subs_.end() - 1, subs_.end());
 }
 
 void MessageDispatcher::Unsubscribe(QObject* owner) {

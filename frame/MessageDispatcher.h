@@ -33,6 +33,9 @@ public:
     using Handler = std::function<void(int32_t msg, intptr_t wParam, intptr_t lParam)>;
 
     void Subscribe(QObject* owner, Handler handler);
+    // The main window's subscription: ahead of every other, also of those
+    // made before it (a page that subscribed when it was installed).
+    void SubscribeFirst(QObject* owner, Handler handler);
     // Ends every subscription of the owner.
     void Unsubscribe(QObject* owner);
 

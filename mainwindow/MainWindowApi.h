@@ -31,6 +31,14 @@ public:
     // The screenshot button is shown (the alarm pop-up opens only then).
     virtual bool SnapperVisible() const { return true; }
 
+    // ---- page area ------------------------------------------------------------
+    // Where a page widget sits in the main window (beside the tab strip).
+    virtual QRect PageArea() const { return QRect(2, 1, 971, 716); }
+    // The parameter page's Back button (cmdBack(0)) and "Parameter..." button
+    // (cmdNewRecipe): their handlers belong to the main window.
+    virtual void cmdBack_Click() {}
+    virtual void cmdNewRecipe_Click() {}
+
     // ---- title ----------------------------------------------------------------
     virtual QString Caption() const { return {}; }
     virtual void SetCaption(const QString& /*text*/) {}

@@ -37,6 +37,13 @@ public:
     // runs the page's refresh (through the page's interface).
     virtual QWidget* CreateZoneChoiceBar(int /*page*/, QWidget* /*parent*/) { return nullptr; }
 
+    // The main window's load: the total view's two value selectors on their
+    // first tabs, one place for both.
+    virtual void Init() {}
+    // The help tab of the overview (its tab 0) shows this widget of the main
+    // window: the three help pages with the device search.
+    virtual void SetHelpPage(QWidget* /*page*/) {}
+
     // ---- values ---------------------------------------------------------------
     // The values of the visible page (overview, process view, parameter table).
     virtual void RefreshValues() {}

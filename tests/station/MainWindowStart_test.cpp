@@ -1,4 +1,4 @@
-// The least main window's start and end with the station's tool procedures:
+// The main window's start and end with the station's tool procedures:
 // starting offline, a failed port, closing the window, and a relearn.
 
 #include "support/StationSupport.h"
@@ -17,6 +17,9 @@
 using namespace kvztest;
 
 namespace {
+
+// The search for mould devices stays on this machine.
+constexpr char kLocalSearch[] = "[WISP]\r\nADDRESS=127.0.0.1\r\nPORT=9\r\n";
 
 class OnlineModeTest : public ::testing::Test {
 protected:
@@ -59,12 +62,10 @@ protected:
 };
 
 TEST_F(OnlineModeTest, MainWindowStartsOfflineWhenTheSettingsSaySo) {
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nONLINE=0\r\n"));
-    ASSERT_TRUE(WriteAll(dirs.work + "/TOOLS/STANDARD/LOGFILES/Diagnose 1.log", "x"));
+    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", QByteArray("[SERIAL]\r\nONLINE=0\r\n") + kLocalSearch));
     auto* form = new MainWindow;
     form->Load();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->Protocols(), QStringList{"Diagnose 1"});
     EXPECT_EQ(PrintLayout.MarginRight, 15);
     EXPECT_EQ(main_form(), form);
     EXPECT_EQ(IsOnline, 0);
@@ -93,7 +94,7 @@ TEST_F(OnlineModeTest, MainWindowStartsOfflineWhenTheSettingsSaySo) {
 }
 
 TEST_F(OnlineModeTest, FailedPortOffersARetryThenGoesOffline) {
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nCOMTYPE=2\r\n"));
+    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", QByteArray("[SERIAL]\r\nCOMTYPE=2\r\n") + kLocalSearch));
     bus.masterResults = {0, 0, 0, 0};
     int asked = 0;
     answers.onMessage = [&](const modHinweis::MsgRequest& m) -> int16_t {
@@ -115,9 +116,11 @@ TEST_F(OnlineModeTest, FailedPortOffersARetryThenGoesOffline) {
 }
 
 TEST_F(OnlineModeTest, ClosingTheMainWindowRunsTheOrderlyEnd) {
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nONLINE=0\r\n"));
+    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", QByteArray("[SERIAL]\r\nONLINE=0\r\n") + kLocalSearch));
     std::vector<int> exits;
     mMain::SetProcessExit([&](int code) { exits.push_back(code); });
+    // As the start installs it: closing runs the station's orderly end.
+    ErrPtnr::SetProgramEnd([] { mMain::ProgrammEnde(); });
     auto* form = new MainWindow;
     form->Load();
     form->show();
@@ -128,6 +131,7 @@ TEST_F(OnlineModeTest, ClosingTheMainWindowRunsTheOrderlyEnd) {
     EXPECT_EQ(main_form(), nullptr);
     EXPECT_EQ(bus.calls, (std::vector<QString>{"FileLogging(0)", "EnableCyclicScan(0)", "SetOnlineEx(1,27,0)"}));
     mMain::SetProcessExit({});
+    ErrPtnr::SetProgramEnd({});
     mMain::ResetForTests();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -19,6 +19,9 @@ using namespace kvztest;
 
 namespace {
 
+// The search for mould devices stays on this machine.
+constexpr char kLocalSearch[] = "[WISP]\r\nADDRESS=127.0.0.1\r\nPORT=9\r\n";
+
 QStringList DayFiles(const QString& folder) {
     return QDir(folder).entryList(QStringList{QStringLiteral("*.CDB")}, QDir::Files);
 }
@@ -31,7 +34,7 @@ TEST(StartSequence, StartsOnTheSimulatorIdentifiesAndEndsInOrder) {
     ASSERT_TRUE(QFileInfo(dirs.program + "/libKVZ485.so").exists()) << "bus library not built";
     ASSERT_TRUE(QFileInfo(dirs.program + "/VORirezov.uve").exists()) << "simulator not built";
     ASSERT_TRUE(WriteAll(dirs.program + "/workdir.ini", ("[Options]\r\nWorkDirPath=" + dirs.work + "\r\n").toUtf8()));
-    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", "[SERIAL]\r\nCOMTYPE=3\r\n"));
+    ASSERT_TRUE(WriteAll(dirs.work + "/kvz.ini", QByteArray("[SERIAL]\r\nCOMTYPE=3\r\n") + kLocalSearch));
 
     std::vector<QString> trace;
     mMain::SetTrace([&](const QString& step) { trace.push_back(step); });
