@@ -114,6 +114,15 @@ PanelModel::Changes PanelModel::Compare(int n, const std::function<uint8_t(int)>
     return c;
 }
 
+Caption ButtonCaption(const Rect& r, const QString& name, int textWidth) {
+    Caption c{r.left + ((r.right - r.left) - textWidth) / 2, r.top + (r.bottom - r.top) / 2 - 7, name};
+    if (c.x < r.left) {
+        c.x = r.left;
+        c.text = name.left(8) + QLatin1Char('.');
+    }
+    return c;
+}
+
 QStringList RenameNames(const QString& entered, int count) {
     QStringList names;
     qsizetype first = -1;

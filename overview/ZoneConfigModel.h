@@ -90,6 +90,17 @@ private:
     Rect shownRect_{};
 };
 
+// Where a button's name stands: centred in the fill r (width measured by
+// the caller), or, when wider than the button, from its left edge as its
+// first 8 characters and a point. y is the top of the text.
+struct Caption {
+    int x = 0;
+    int y = 0;
+    QString text;
+    bool operator==(const Caption&) const = default;
+};
+Caption ButtonCaption(const Rect& r, const QString& name, int textWidth);
+
 // The names for count marked zones from an entered name: without digits
 // every zone gets the name; with digits its first run of digits counts up
 // from its value (first 8 digits), zero-padded to the width of the last

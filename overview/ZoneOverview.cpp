@@ -1,6 +1,5 @@
 #include "overview/ZoneOverview.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 

@@ -233,20 +233,10 @@ void uZoneSelect::DrawZoneSSPbutton(QPainter& p, const ZoneConfig::Rect& b, cons
                                    {r.right - 1, r.top - 1}};
             p.drawPolyline(grey, 4);
         }
-        // Centred; a name wider than its button starts at the left edge,
-        // cut to 8 characters and a point.
-        QString shown = text;
-        const QFontMetrics fm(measure_);
-        const int d = (r.right - r.left) - fm.horizontalAdvance(text);
-        int x = r.left + d / 2;
-        if (x < r.left) {
-            x = r.left;
-            shown = text.left(8) + QLatin1Char('.');
-        }
-        const int y = r.top + (r.bottom - r.top) / 2 - 7;
+        const ZoneConfig::Caption c = ZoneConfig::ButtonCaption(r, text, QFontMetrics(measure_).horizontalAdvance(text));
         p.setFont(font_);
         p.setPen(touch::vbColor(uint32_t(g.Textfarbe)));
-        p.drawText(QRect(x, y, 400, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        p.drawText(QRect(c.x, c.y, 400, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, c.text);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "overview/ZoneConfigModel.h"
 #include "overview/ZoneConfigView.h"
 #include "overview/uZoneSelect.h"
+#include "touch/TouchUi.h"
 #include "touch/frmKeyboard.h"
 #include "touch/uOptionBox.h"
 
@@ -122,6 +123,14 @@ TEST(ZoneConfigPanel, PointerEdgeCases) {
     const PanelModel hundred = Drag(6, {0, 0}, {849, 713}, 100);
     EXPECT_EQ(Painted(hundred, 6).size(), 100u);
     EXPECT_EQ(hundred.Group(101), 0);
+}
+
+TEST(ZoneConfigPanel, NamesOnTheButtons) {
+    const Rect r = ButtonRect(1);  // 51 wide: 6 .. 57
+    EXPECT_EQ(ButtonCaption(r, "Zone 001", 41), (Caption{11, 15, "Zone 001"}));
+    EXPECT_EQ(ButtonCaption(r, "Zone 001", 52), (Caption{6, 15, "Zone 001"}));  // -1 halves to 0
+    EXPECT_EQ(ButtonCaption(r, "Einspritzdüse 12", 80), (Caption{6, 15, "Einsprit."}));
+    EXPECT_EQ(ButtonCaption(r, "Düse", 60), (Caption{6, 15, "Düse."}));
 }
 
 TEST(ZoneConfigPanel, RenameNumbering) {
@@ -266,6 +275,27 @@ TEST_F(ZoneConfigCommit, RenameWithoutMarksOnlyTellsSo) {
     EXPECT_EQ(messages[0].text, LNG_Main::GetText(66));
     EXPECT_EQ(messages[0].kind, 4);
     EXPECT_TRUE(posted.empty());
+}
+
+// The picture holds each button in its group's colour as the last redraw
+// found it, marks in the pressed look.
+TEST_F(ZoneConfigCommit, PictureShowsGroupsAndMarks) {
+    Zones(2).SetGRUPPE(4);
+    Zones(3).IsMarked = true;
+    panel->Synchronize(1);
+    panel->drawsspZones();
+    const auto at = [this](int zone, int dx = 25, int dy = 28) {
+        const Rect r = ButtonRect(zone);
+        return panel->picture().toImage().pixelColor(r.left + dx, r.top + dy);
+    };
+    EXPECT_EQ(at(1), touch::vbColor(uint32_t(GroupInfos(0).Farbe)));
+    EXPECT_EQ(at(2), touch::vbColor(uint32_t(GroupInfos(4).Farbe)));
+    EXPECT_EQ(at(3, 0, 0), QColor(0x10, 0x10, 0x10));  // the dark rim of a marked button
+    EXPECT_EQ(at(31), panel->palette().color(QPalette::Button));  // beyond the 30 zones
+
+    GroupInfos(4).Farbe = 0x00FF00;
+    panel->drawsspZones();
+    EXPECT_EQ(at(2), QColor(0, 255, 0));
 }
 
 TEST_F(ZoneConfigCommit, OptionBoxesAndNameChoice) {
