@@ -23,6 +23,9 @@ public:
 
     virtual void AssignLines() {}
     virtual void UpdateLines() {}
+    // A trend group box was pressed (the overview has ended a single-zone
+    // choice): the lines, and the energy diagram when it is shown.
+    virtual void OnGroupBoxClick() { UpdateLines(); }
     virtual void LupeRefresh() {}
     // False: lines and magnifier; true: the energy bars.
     virtual void UpdateTrend(bool /*powerBars*/) {}
@@ -34,6 +37,9 @@ public:
     // Line and legend colours of group-coloured trends (MsgGroupColors).
     virtual void OnGroupColors(int16_t /*first*/, int16_t /*last*/) {}
     virtual void OnLanguage() {}
+    // The temperature unit changed: the scale frame's caption carries it
+    // (FrameScalemode, text 1937 and the bracketed unit).
+    virtual void OnTemperatureUnit() {}
     // One step of the page's slide animation; true while it still moves.
     virtual bool Animate() { return false; }
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "mainwindow/OverviewApi.h"
+
+class QPushButton;
+class uCheckBox;
+
+// The zone choice of one page as the operator sees it: ten group boxes one
+// above the other and the single-zone box below them. It shows the page's
+// choice model and forwards the presses; what follows a press is the
+// overview's (see OverviewModule).
+class ZoneChoiceBar : public QWidget {
+    Q_OBJECT
+public:
+    ZoneChoiceBar(int page, QWidget* parent);
+
+    int page() const { return page_; }
+    // Boxes, visibility and single-zone box as the model holds them (no
+    // click follows).
+    void Show(const ZoneChoiceBoxes& boxes);
+    // Captions of boxes 0 and 9 and of the single-zone box.
+    void OnLanguage();
+    void SetGroupCaption(int box, const QString& caption);
+    void SetGroupColours(int box, uint32_t back, uint32_t fore);
+
+    uCheckBox* Box(int i) const { return boxes_[size_t(i)]; }
+    QPushButton* SingleZone() const { return single_; }
+
+signals:
+    void boxClicked(int box);
+    void boxDoubleClicked(int box);
+    // The operator changed the single-zone box (its new value).
+    void singleZoneReleased(bool checked);
+
+private:
+    int page_;
+    std::array<uCheckBox*, 10> boxes_{};
+    QPushButton* single_ = nullptr;
+};
