@@ -47,9 +47,6 @@ public:
     // box with its arrows, of the page's own look. After a change the bar
     // runs the page's refresh (through the page's interface).
     virtual QWidget* CreateZoneChoiceBar(int /*page*/, QWidget* /*parent*/) { return nullptr; }
-    // Tab 0 of the overview shows the main window's help pages.
-    virtual void SetHelpPage(QWidget* /*pages*/) {}
-
     // The main window's load: the total view's two value selectors on their
     // first tabs, one place for both.
     virtual void Init() {}

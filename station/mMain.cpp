@@ -13,6 +13,7 @@
 #include "frame/SplashWindow.h"
 #include "frame/StringFunctions.h"
 #include "station/ActiveTool.h"
+#include "station/Pages.h"
 #include "station/ToolStop.h"
 #include "users/UserAccount.h"
 #include "station/WorkDir.h"
@@ -110,6 +111,7 @@ bool Main() {
 
     ErrPtnr::SetProgramEnd([] { ProgrammEnde(); });
     Station::InstallHooks();
+    Station::InstallPages();
     frmSplash::SetLibraryVersionSource(
         [] { return fileVersion::FileVer(QStringLiteral("KVZ485.DLL"), QStringLiteral("[*].[*].[*].[*]")); });
     InstallSignalHandlers();
