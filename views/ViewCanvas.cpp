@@ -4,7 +4,9 @@
 #include "views/ViewGeometry.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -49,12 +51,19 @@ ViewCanvas::ViewCanvas(ViewEditor& editor, DragHost& drag, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ViewCanvas::Render(QPainter& p, const ViewModel& m, bool decorations) {
-    p.fillRect(QRect(QPoint(0, 0), m.canvasSize), QColor(224, 224, 224));
+void ViewCanvas::Render(QPainter& p, const ViewModel& m, bool decorations, const QRectF& clip) {
+    const QRectF all(QPointF(0, 0), QSizeF(m.canvasSize));
+    const QRectF area = clip.isEmpty() ? all : clip & all;
+    auto inArea = [&](const QRectF& r) { return drawable(r).adjusted(-2, -2, 2, 2).intersects(area); };
+    if (!clip.isEmpty())
+        p.setClipRect(area);
+    p.fillRect(area, QColor(224, 224, 224));
     if (!m.picture.isNull())
-        p.drawImage(0, 0, m.picture);
+        p.drawImage(area, m.picture, area);
 
     for (const TouchArea& t : m.touches) {
+        if (!inArea(t.rect))
+            continue;
         if (t.shapeVisible) {
             const QRectF s = drawable(t.shape);
             p.save();
@@ -75,6 +84,8 @@ void ViewCanvas::Render(QPainter& p, const ViewModel& m, bool decorations) {
     }
 
     for (const ValueLabel& v : m.values) {
+        if (!inArea(v.rect))
+            continue;
         const QRectF r = drawable(v.rect);
         p.fillRect(r, v.back);
         p.setPen(QPen(Qt::black, 1));
@@ -88,7 +99,7 @@ void ViewCanvas::Render(QPainter& p, const ViewModel& m, bool decorations) {
         p.restore();
     }
     for (const ValueLabel& v : m.values) {
-        if (!v.title.visible)
+        if (!v.title.visible || !inArea(v.title.rect))
             continue;
         const QRectF r = drawable(v.title.rect);
         p.fillRect(r, v.title.back);
@@ -114,9 +125,63 @@ void ViewCanvas::Render(QPainter& p, const ViewModel& m, bool decorations) {
     }
 }
 
-void ViewCanvas::paintEvent(QPaintEvent*) {
+void ViewCanvas::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    Render(p, m_, true);
+    Render(p, m_, true, QRectF(e->rect()));
+}
+
+namespace {
+
+quint64 mix(quint64 h, quint64 v) { return (h ^ v) * 0x100000001B3ULL; }
+quint64 mixText(quint64 h, const QString& s) { return mix(h, qHash(s)); }
+quint64 mixColour(quint64 h, const QColor& c) { return mix(h, c.rgba()); }
+
+}  // namespace
+
+std::vector<ViewCanvas::Shown> ViewCanvas::shownElements() const {
+    std::vector<Shown> v;
+    v.reserve(size_t(m_.TouchCount() + 2 * m_.ValueCount() + 2));
+    for (const TouchArea& t : m_.touches) {
+        quint64 h = mixText(1469598103934665603ULL, t.caption);
+        h = mix(mix(mix(h, t.shapeVisible), t.visible), t.shapeColor.rgba());
+        v.push_back({t.rect, h});
+    }
+    for (const ValueLabel& l : m_.values) {
+        quint64 h = mixText(1469598103934665603ULL, l.caption);
+        h = mixColour(mixColour(h, l.back), l.fore);
+        h = mix(mix(h, l.bold), quint64(l.fontSize));
+        v.push_back({l.rect, h});
+        quint64 t = mixText(1469598103934665603ULL, l.title.caption);
+        t = mix(mixColour(mixColour(t, l.title.back), l.title.fore), l.title.visible);
+        v.push_back({l.title.rect, t});
+    }
+    v.push_back({m_.focusVisible && !m_.focusOnOverview ? m_.focusFrame : QRectF(), 7});
+    const AlignLine& a = m_.align;
+    const QRectF line = !a.shown ? QRectF()
+                        : a.vertical ? QRectF(a.pos - 1, 0, 3, m_.canvasSize.height())
+                                     : QRectF(0, a.pos - 1, m_.canvasSize.width(), 3);
+    v.push_back({line, 9});
+    return v;
+}
+
+void ViewCanvas::Refresh() {
+    std::vector<Shown> now = shownElements();
+    if (m_.picture.cacheKey() != shownPicture_ || now.size() != shown_.size()) {
+        update();
+    } else {
+        QRegion dirty;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == shown_[i])
+                continue;
+            for (const QRectF& r : {shown_[i].rect, now[i].rect})
+                if (!r.isEmpty())
+                    dirty += drawable(r).adjusted(-3, -3, 3, 3).toAlignedRect();
+        }
+        if (!dirty.isEmpty())
+            update(dirty);
+    }
+    shown_ = std::move(now);
+    shownPicture_ = m_.picture.cacheKey();
 }
 
 ViewCanvas::Hit ViewCanvas::HitTest(QPointF pt) const {

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <vector>
+
 #include "views/ViewModel.h"
 
 class ViewEditor;
@@ -33,9 +35,13 @@ public:
     };
     Hit HitTest(QPointF p) const;
 
-    // Paints everything of the canvas into a painter at 0, 0 (also used for
-    // previews of other pages).
-    static void Render(QPainter& painter, const ViewModel& m, bool decorations = true);
+    // Paints the canvas into a painter at 0, 0: what lies in clip (all of it
+    // for an empty clip), with or without the focus frame and the line.
+    static void Render(QPainter& painter, const ViewModel& m, bool decorations = true, const QRectF& clip = {});
+
+    // Schedules painting of what changed since the last call: the places,
+    // old and new, of the elements, frame and line that changed.
+    void Refresh();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -49,9 +55,19 @@ private:
     QPointF twipsIn(const ElementRef& e, QPointF p) const;
     void updateCursor(const Hit& hit);
 
+    // What the canvas last showed, to tell what must be painted again.
+    struct Shown {
+        QRectF rect;
+        quint64 look = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shownElements() const;
+
     ViewEditor& editor_;
     const ViewModel& m_;
     DragHost& drag_;
+    std::vector<Shown> shown_;
+    qint64 shownPicture_ = -1;
     Hit pressed_;
     bool pressedCanvas_ = false;
     bool afterDouble_ = false;

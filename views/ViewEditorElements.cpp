@@ -482,45 +482,40 @@ void ViewEditor::imgHlp_DragDrop(int index, ElementRef source) {
     ep.Step(4, [&] { SetFocus2({}); });
 }
 
-void ViewEditor::DeleteZone(int i) {
-    if (i < 1 || i > m_.ValueCount())
+namespace {
+
+// Deletes element i of a kind after the question (texts: question, delete
+// button, back button); the last element takes the freed number with all
+// that makes it up, so the numbers run 1..count without gaps.
+template <class Element>
+void deleteAfterQuestion(std::vector<Element>& list, int i, const QString& procedure, int question) {
+    if (i < 1 || i > int(list.size()))
         return;
-    ViewEditorNotify n(this);
-    ErrPtnr::Proc ep(kModule, QStringLiteral("DeleteZone"));
+    ErrPtnr::Proc ep(kModule, procedure);
     int16_t answer = 0;
     if (!ep.Step(1, [&] {
-            answer = modHinweis::ShowMsg(LNG_Main::GetText(1361), LNG_Main::GetText(1362), QString(),
-                                         LNG_Main::GetText(1363), 1);
+            answer = modHinweis::ShowMsg(LNG_Main::GetText(question), LNG_Main::GetText(question + 1), QString(),
+                                         LNG_Main::GetText(question + 2), 1);
         }))
         return;
     if (answer == 3)
         return;
-    // The last label takes the freed number with all that makes it up.
     ep.Step(2, [&] {
-        const size_t last = m_.values.size() - 1;
+        const size_t last = list.size() - 1;
         if (size_t(i - 1) != last)
-            m_.values[size_t(i - 1)] = m_.values[last];
-        m_.values.pop_back();
+            list[size_t(i - 1)] = list[last];
+        list.pop_back();
     });
 }
 
-void ViewEditor::DeleteTouch(int i) {
-    if (i < 1 || i > m_.TouchCount())
-        return;
+}  // namespace
+
+void ViewEditor::DeleteZone(int i) {
     ViewEditorNotify n(this);
-    ErrPtnr::Proc ep(kModule, QStringLiteral("DeleteTouch"));
-    int16_t answer = 0;
-    if (!ep.Step(1, [&] {
-            answer = modHinweis::ShowMsg(LNG_Main::GetText(1358), LNG_Main::GetText(1359), QString(),
-                                         LNG_Main::GetText(1360), 1);
-        }))
-        return;
-    if (answer == 3)
-        return;
-    ep.Step(2, [&] {
-        const size_t last = m_.touches.size() - 1;
-        if (size_t(i - 1) != last)
-            m_.touches[size_t(i - 1)] = m_.touches[last];
-        m_.touches.pop_back();
-    });
+    deleteAfterQuestion(m_.values, i, QStringLiteral("DeleteZone"), 1361);
+}
+
+void ViewEditor::DeleteTouch(int i) {
+    ViewEditorNotify n(this);
+    deleteAfterQuestion(m_.touches, i, QStringLiteral("DeleteTouch"), 1358);
 }

@@ -100,13 +100,16 @@ ViewsPage::ViewsPage(QWidget* parent) : QWidget(parent), editor_(model_, this) {
     frame1_->setObjectName(QStringLiteral("Frame1"));
     frame1_->setFrameShape(QFrame::Box);
     frame1_->setGeometry(0, 60, px(1305), px(1830));
+    QFont option(QStringLiteral("Arial"));
+    option.setPointSize(8);
     for (int i = 0; i < 2; ++i) {
         auto* icon = new KindIcon(i, frame1_);
-        icon->move(4, i == 0 ? 8 : 68);
+        icon->setGeometry(0, i == 0 ? 5 : 65, 15, 16);
         onRelease(icon, [this, i](QMouseEvent*) { editor_.SelectKindOfAction(i); });
         auto* opt = new QRadioButton(frame1_);
         opt->setObjectName(QStringLiteral("optKindOfAction%1").arg(i));
-        opt->setGeometry(24, i == 0 ? 6 : 66, 62, 24);
+        opt->setFont(option);
+        opt->setGeometry(15, i == 0 ? 3 : 63, px(1305) - 16, 20);
         connect(opt, &QRadioButton::clicked, this, [this, i] { editor_.SelectKindOfAction(i); });
         optKindOfAction_[size_t(i)] = opt;
     }
@@ -119,11 +122,11 @@ ViewsPage::ViewsPage(QWidget* parent) : QWidget(parent), editor_(model_, this) {
     lblPos_ = new QLabel(frame1_);
     lblPos_->setObjectName(QStringLiteral("lblPos"));
     lblPos_->setFont(readout);
-    lblPos_->setGeometry(6, 32, 80, 18);
+    lblPos_->setGeometry(4, 28, px(1305) - 8, 18);
     lblSize_ = new QLabel(frame1_);
     lblSize_->setObjectName(QStringLiteral("lblSize"));
     lblSize_->setFont(readout);
-    lblSize_->setGeometry(6, 92, 80, 18);
+    lblSize_->setGeometry(4, 88, px(1305) - 8, 18);
     onRelease(lblPos_, [this](QMouseEvent*) { editor_.SelectKindOfAction(0); });
     onRelease(lblSize_, [this](QMouseEvent*) { editor_.SelectKindOfAction(1); });
     onRelease(frame1_, [this](QMouseEvent* e) {
@@ -134,11 +137,18 @@ ViewsPage::ViewsPage(QWidget* parent) : QWidget(parent), editor_(model_, this) {
     frame2_->setObjectName(QStringLiteral("Frame2"));
     frame2_->setFrameShape(QFrame::Box);
     frame2_->setGeometry(0, 60 + px(1830) + 8, px(1305), 44);
+    // The frame is narrow: the caption wraps beside the box and takes
+    // clicks as the box does.
     chkZonenameVisible_ = new QCheckBox(frame2_);
     chkZonenameVisible_->setObjectName(QStringLiteral("chkZonenameVisible"));
-    chkZonenameVisible_->setGeometry(4, 4, px(1305) - 8, 36);
+    chkZonenameVisible_->setGeometry(3, 12, 18, 20);
     connect(chkZonenameVisible_, &QCheckBox::clicked, this,
             [this](bool on) { editor_.chkZonenameVisible_Click(on ? 1 : 0); });
+    lblTitles_ = new QLabel(frame2_);
+    lblTitles_->setFont(option);
+    lblTitles_->setWordWrap(true);
+    lblTitles_->setGeometry(22, 2, px(1305) - 26, 40);
+    onRelease(lblTitles_, [this](QMouseEvent*) { chkZonenameVisible_->click(); });
 
     panel_ = new ContextPanelWidget(editor_, this);
     dragOutline_ = new DragOutline(this);
@@ -169,7 +179,7 @@ void ViewsPage::setCaptions() {
         icons_[size_t(i)]->setToolTip(LNG_Main::GetText(tips[i]));
     optKindOfAction_[0]->setText(LNG_Main::GetText(1469));
     optKindOfAction_[1]->setText(LNG_Main::GetText(1470));
-    chkZonenameVisible_->setText(LNG_Main::GetText(1471));
+    lblTitles_->setText(LNG_Main::GetText(1471));
     panel_->SetCaptions();
 }
 
@@ -208,6 +218,16 @@ void ViewsPage::resizeEvent(QResizeEvent* e) {
     }
 }
 
+void ViewsPage::mouseMoveEvent(QMouseEvent* e) {
+    if (model_.dragging)
+        DragMove(e->globalPosition().toPoint());
+}
+
+void ViewsPage::mouseReleaseEvent(QMouseEvent* e) {
+    if (model_.dragging)
+        DragDrop(e->globalPosition().toPoint());
+}
+
 void ViewsPage::Sync() {
     if (syncing_)
         return;
@@ -215,7 +235,7 @@ void ViewsPage::Sync() {
     const ViewModel& m = model_;
     canvas_->setGeometry(px(m.canvasLeft), px(m.canvasTop), m.canvasSize.width(), m.canvasSize.height());
     canvas_->setVisible(m.canvasVisible);
-    canvas_->update();
+    canvas_->Refresh();
     overview_->setGeometry(px(m.overviewLeft), px(m.overviewTop), m.overviewSize.width(), m.overviewSize.height());
     overview_->setVisible(m.overviewVisible);
     overview_->update();

@@ -70,6 +70,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // A drag whose pointer events reach the page itself.
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     struct Target {
@@ -96,6 +99,7 @@ private:
     QLabel* lblPos_ = nullptr;
     QLabel* lblSize_ = nullptr;
     QCheckBox* chkZonenameVisible_ = nullptr;
+    QLabel* lblTitles_ = nullptr;
     QWidget* dragOutline_ = nullptr;
     QPoint dragStart_;
     QRect dragSource_;
