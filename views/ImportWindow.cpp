@@ -7,8 +7,10 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 ImportWindow::ImportWindow(ViewEditor& editor, QWidget* parent)
@@ -47,15 +49,14 @@ ImportWindow::ImportWindow(ViewEditor& editor, QWidget* parent)
         });
     }
 
-    chkPreview_ = new QPushButton(this);
+    // A check box drawn as a button; the preview is drawn on its face, above
+    // its caption, so that the caption stays readable.
+    chkPreview_ = new QToolButton(this);
     chkPreview_->setObjectName(QStringLiteral("chkPreview"));
     chkPreview_->setCheckable(true);
-    chkPreview_->setAutoDefault(false);
+    chkPreview_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     chkPreview_->setGeometry(246, 28, 177, 160);
-    imgPreview_ = new QLabel(this);
-    imgPreview_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    imgPreview_->setGeometry(chkPreview_->geometry().adjusted(2, 2, -2, -2));
-    imgPreview_->setAlignment(Qt::AlignCenter);
+    chkPreview_->setIconSize(chkPreview_->size() - QSize(8, 30));
 
     cmdImport_ = new QPushButton(QStringLiteral("Import"), this);
     cmdImport_->setObjectName(QStringLiteral("cmdImport"));
@@ -94,7 +95,7 @@ ImportWindow::ImportWindow(ViewEditor& editor, QWidget* parent)
         if (row >= 0 && row < int(import_.entries.size()))
             import_.entries[size_t(row)].checked = item->checkState() == Qt::Checked;
     });
-    connect(chkPreview_, &QPushButton::clicked, this, [this] {
+    connect(chkPreview_, &QToolButton::clicked, this, [this] {
         if (lstRoot_->isVisible())
             lstRoot_->setFocus();
         pending_ = 1;
@@ -170,8 +171,8 @@ void ImportWindow::preview() {
     const QString file = import_.CurrentFile();
     if (file.isEmpty())
         return;
-    const QImage picture = ViewFiles::DecodeScaled(file, imgPreview_->size());
+    const QImage picture = ViewFiles::DecodeScaled(file, chkPreview_->iconSize());
     if (picture.isNull() || picture.width() == 0 || picture.height() == 0)
         return;
-    imgPreview_->setPixmap(QPixmap::fromImage(picture));
+    chkPreview_->setIcon(QIcon(QPixmap::fromImage(picture)));
 }

@@ -7,6 +7,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class QTimer;
 class ViewEditor;
 
@@ -14,6 +15,7 @@ class ViewEditor;
 // window, a fresh one for each opening. The drive scan and the preview run
 // on the next tick of its timer, after the click that asked for them.
 class ImportWindow : public QDialog {
+    Q_OBJECT
 public:
     ImportWindow(ViewEditor& editor, QWidget* parent = nullptr);
 
@@ -23,7 +25,7 @@ public:
     PictureImport& Import() { return import_; }
     QListWidget* Drives() const { return lstDrive_; }
     QListWidget* Roots() const { return lstRoot_; }
-    QPushButton* PreviewButton() const { return chkPreview_; }
+    QToolButton* PreviewButton() const { return chkPreview_; }
     QPushButton* ImportButton() const { return cmdImport_; }
     QPushButton* CancelButton() const { return cmdCancel_; }
 
@@ -37,8 +39,7 @@ private:
     PictureImport import_;
     QListWidget* lstDrive_;
     QListWidget* lstRoot_;
-    QPushButton* chkPreview_;
-    QLabel* imgPreview_;
+    QToolButton* chkPreview_;
     QPushButton* cmdImport_;
     QPushButton* cmdCancel_;
     QLabel* label1_;

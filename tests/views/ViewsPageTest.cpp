@@ -4,6 +4,8 @@
 #include "ViewsTestSupport.h"
 
 #include "frame/MessageDispatcher.h"
+#include "platform/Volumes.h"
+#include "views/ImportWindow.h"
 #include "views/Install.h"
 #include "views/PageControls.h"
 #include "views/ViewsPage.h"
@@ -11,6 +13,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -159,6 +163,44 @@ TEST_F(ViewsPageTest, ALoginBelowTheEditorsLevelLeavesTheEditor) {
     // No login at all (level 0): the editor is left at the next login message.
     Messages().Send(MsgUserLogin, 1, 0);
     EXPECT_FALSE(page->ViewEditMode());
+}
+
+TEST_F(ViewsPageTest, TheImportWindowListsChecksPreviewsAndImports) {
+    const QString stick = root + "stick/";
+    QDir().mkpath(stick);
+    for (const char* name : {"Halle.bmp", "Ofen.BMP"}) {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(QColor(30, 160, 90));
+        ASSERT_TRUE(image.save(stick + QLatin1String(name), "BMP"));
+    }
+    Volumes::SetTable(QList<Volume>{{stick, "/dev/sdb1", "vfat", VolumeKind::Removable}});
+    page->SetConfig(true, false);
+    bool seen = false;
+    kvztest::OnNextModal<ImportWindow>([&](ImportWindow* w) {
+        seen = true;
+        // The drive scan runs on the timer's first tick, after the window shows.
+        ASSERT_TRUE(kvztest::WaitFor([&] { return w->Drives()->count() == 1; }, 5000));
+        EXPECT_EQ(w->Roots()->count(), 2);
+        EXPECT_EQ(w->windowTitle(), "Bildimport");
+        QTest::mouseClick(w->PreviewButton(), Qt::LeftButton);
+        EXPECT_TRUE(kvztest::WaitFor([&] { return !w->PreviewButton()->icon().isNull(); }, 5000));
+        w->Roots()->item(1)->setCheckState(Qt::Checked);
+        if (const QString dir = qEnvironmentVariable("KVZ_VIEWS_SHOTS"); !dir.isEmpty())
+            w->grab().save(dir + "/views_import.png");
+        w->ImportButton()->click();
+    });
+    page->Editor().imgCmd_Click(8);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(pm().thumbs.size(), 1u);
+    EXPECT_TRUE(QFile::exists(file("BILD000.INI")));
+
+    // No drive with pictures: the window goes and says so.
+    Volumes::SetTable(QList<Volume>{});
+    page->Editor().imgCmd_Click(8);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "Es wurden keine zu importierenden Bilder gefunden.");
+    EXPECT_EQ(messages.back().buttons, (QStringList{"", "OK", ""}));
+    Volumes::SetTable(std::nullopt);
 }
 
 TEST_F(ViewsPageTest, InstallMakesThePageTheViewsOfTheStation) {
