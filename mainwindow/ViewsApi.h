@@ -30,12 +30,24 @@ public:
 
     // Builds view "nnn" of the active tool ("000" the main view).
     virtual void LoadBild(const QString& /*number*/) {}
-    // Leaves the editor (onOff false): with force false it asks to save
-    // first. False when the operator chose to stay in the editor.
+    // Enters (onOff true) or leaves the editor; with force false nothing
+    // happens when the mode is already the asked one, and leaving asks
+    // whether to save the changes. Leaving always ends in run mode (true).
+    // The main window calls (false, true) at its load and (false, false)
+    // when tab 1 is left.
     virtual bool SetConfig(bool /*onOff*/, bool /*force*/) { return true; }
     virtual bool ViewEditMode() const { return false; }
 
-    // The value labels of the view on show, for the live refresh.
+    // The live values of the view on show (the views tab of the main
+    // window's value refresh): outside edit mode each value label shows its
+    // zone's value through Overview().DisplayZoneValue, "N/A" for a zone
+    // outside 1..ZoneCount. Call it while tab 1 is shown.
+    virtual void RefreshValues() {}
+
+    // The value labels of the view on show and their bindings. ValueLabel(k)
+    // is the label a zone display writes into (caption by setText, colours
+    // as its palette's Window and WindowText, bold by its font); the view
+    // shows it from the next RefreshValues on.
     virtual int ViewValueCount() const { return 0; }
     virtual ViewValueBinding Binding(int /*k*/) const { return {}; }
     virtual QLabel* ValueLabel(int /*k*/) { return nullptr; }
@@ -48,7 +60,9 @@ public:
 
     // The picture of the view on show (previews of other pages).
     virtual QImage CurrentPicture() const { return {}; }
-    // One step of the page's slide animations; true while one still moves.
+    // One tick of the 45 ms animation timer (TmrAnimate) for the page's
+    // slide steps; true while something still moves. The page starts the
+    // timer through Host().StartAnimation() when a slide begins.
     virtual bool Animate() { return false; }
 };
 

@@ -160,6 +160,12 @@ TEST_F(IniFileTest, SectionTextListsEntriesInFileOrder) {
     EXPECT_EQ(IniFile::GetIniSection("A", QStringLiteral("\\nothere.ini")), "");
 }
 
+TEST_F(IniFileTest, SectionNamesInFileOrderEachOnce) {
+    writeBytes("x=0\r\n[INFO]\r\na=1\r\n[ VALUE_001 ]\r\n[Value_002]\r\n[info]\r\nb=2\r\n[]\r\n");
+    EXPECT_EQ(IniFile::GetIniSectionNames(), (QStringList{"INFO", "VALUE_001", "Value_002", ""}));
+    EXPECT_EQ(IniFile::GetIniSectionNames(QStringLiteral("\\absent.ini")), QStringList{});
+}
+
 TEST_F(IniFileTest, LongSectionsAreReadWhole) {
     QByteArray content = "[BIG]\r\n";
     for (int i = 0; i < 4000; ++i)
