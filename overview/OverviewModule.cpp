@@ -140,19 +140,12 @@ void OverviewModule::RefreshValues() {
     case TabOverview:
         ep.Step(2, [&] { overview_->RefreshValues(); });
         break;
-    case TabViews: {
-        if (Views().ViewEditMode())
-            break;
-        const int count = Views().ViewValueCount();
-        for (int k = 1; k <= count; ++k) {
-            if (!ep.Step(6, [&] {
-                    const ViewValueBinding b = Views().Binding(k);
-                    showValueOnLabel(b.zone, b.what, Views().ValueLabel(k));
-                }))
-                return;
-        }
+    case TabViews:
+        // The views page writes each value label through DisplayZoneValue
+        // and repaints only what changed on its canvas.
+        if (!Views().ViewEditMode())
+            ep.Step(6, [] { Views().RefreshValues(); });
         break;
-    }
     case TabParameters:
         if (!ep.Step(1, [] { Parameters().RefreshValues_ParameterTable(); }))
             return;

@@ -1,11 +1,18 @@
 #include "station/Pages.h"
 
+#include "mainwindow/OverviewApi.h"
+#include "mainwindow/ViewsApi.h"
 #include "overview/Install.h"
+#include "views/Install.h"
 
 namespace Station {
 
+// A page a test installed itself (a recording stand-in) is kept.
 void InstallPages() {
-    InstallOverviewPage();
+    if (!PageSlot<OverviewApi>::Installed())
+        InstallOverviewPage();
+    if (!PageSlot<ViewsApi>::Installed())
+        InstallViewsPage();
 }
 
 }  // namespace Station

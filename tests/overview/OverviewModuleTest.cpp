@@ -56,6 +56,12 @@ public:
     ViewValueBinding Binding(int k) const override { return bindings[size_t(k - 1)]; }
     QLabel* ValueLabel(int k) override { return labels[size_t(k - 1)].get(); }
     bool ViewEditMode() const override { return editing; }
+    // As the views page does: each label through the overview's display rules.
+    void RefreshValues() override {
+        for (size_t k = 0; k < bindings.size(); ++k)
+            if (display)
+                display->DisplayZoneValue(bindings[k].zone, bindings[k].what, labels[k].get());
+    }
     void Add(int16_t zone, int16_t what) {
         bindings.push_back({zone, what});
         labels.push_back(std::make_unique<QLabel>("old"));
@@ -63,6 +69,7 @@ public:
     std::vector<ViewValueBinding> bindings;
     std::vector<std::unique_ptr<QLabel>> labels;
     bool editing = false;
+    OverviewApi* display = nullptr;
 };
 
 class ModuleTest : public ::testing::Test {
@@ -75,6 +82,7 @@ protected:
         SetHost(&host);
         SetParameters(&params);
         SetViews(&views);
+        views.display = &module;
         for (int z = 1; z <= 120; ++z)
             station.Set(z, Record(2, 200 + z % 7, 190 + z % 5));
         module.OnZoneCount(ZoneCount);
