@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,16 @@ struct ZoneChoice {
     // Index 0..ZoneCount; index 0 unused.
     std::vector<bool> Selected;
     bool IsSelected(int zone) const { return zone > 0 && zone < int(Selected.size()) && Selected[size_t(zone)]; }
+};
+
+// The controls of one page's zone choice bar as they stand: the ten group
+// boxes (0 zones without a group, 1..8 the groups, 9 the marked zones) with
+// their captions, and the single-zone box with the zone it carries.
+struct ZoneChoiceBoxes {
+    std::array<bool, 10> Ticked{};
+    std::array<QString, 10> Captions;
+    bool SingleZoneDown = false;
+    int16_t SingleZone = 0;
 };
 
 enum ZoneChoicePage : int { ChoiceTrend = 0, ChoiceAlarms = 1, ChoiceDiagnosis = 2, ChoiceZonePage = 3 };
@@ -61,6 +72,9 @@ public:
     }
     // Rebuilds ZoneSelection(page) from the page's boxes.
     virtual void CheckSelectedZones(int /*page*/) {}
+    // The boxes of the page's choice bar (the trend's lines and legend read
+    // them).
+    virtual ZoneChoiceBoxes ChoiceBoxes(int /*page*/) { return {}; }
     // Rebuilds the diagnosis choice, enables its start button, writes its text.
     virtual void CheckDiagZonesSelection() {}
     // The text of a page's choice (Functions.GetSelZoneText).

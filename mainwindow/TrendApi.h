@@ -34,6 +34,13 @@ public:
     // Line and legend colours of group-coloured trends (MsgGroupColors).
     virtual void OnGroupColors(int16_t /*first*/, int16_t /*last*/) {}
     virtual void OnLanguage() {}
+    // A group box of the trend's zone choice bar was clicked (after the bar
+    // released its single-zone box): the lines anew, and the energy view
+    // when it is shown.
+    virtual void GroupBoxClicked(int16_t /*index*/) {}
+    // The temperature unit changed: the caption of the temperature axis
+    // frame and the axis title.
+    virtual void OnTemperatureUnit() {}
     // One step of the page's slide animation; true while it still moves.
     virtual bool Animate() { return false; }
 };
