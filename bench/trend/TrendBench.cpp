@@ -179,8 +179,10 @@ int main(int argc, char** argv)
         const double seqMs = SequentialMs(file, 0, needed);
         Line("1. 24 h of 8 zones (24 lines): read and line building", readMs, seqMs,
              "one sequential pread of the same bytes", 1.5);
-        const double spanMs = SequentialMs(file, trend::DayRecordsOffset, int64_t(trend::DaySeconds) * trend::DayRecordSize / 8);
-        std::printf("   (for comparison: %.3f ms for one pread of an eighth of the records the windows cover)\n", spanMs);
+        // What one read of the stretch of records the windows span would cost.
+        const double spanMs = SequentialMs(file, trend::DayRecordsOffset, int64_t(trend::DaySeconds) * trend::DayRecordSize);
+        std::printf("   (ratio %.4f against one sequential pread of the records the two windows span, %.1f ms)\n",
+                    readMs / spanMs, spanMs);
     }
 
     // ---- 2. Live tick at 5 minutes and a full repaint of smoothed lines ----

@@ -10,6 +10,8 @@
 #include "trend/TrendPage.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -170,9 +172,15 @@ TEST_F(TrendSimTest, ThePageDrawsLiveLinesHistoryAndEnergyOfTheRealStation)
     while (t.elapsed() < liveMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QImage live = page->Chart().Fore();
     EXPECT_GT(GreenIn(live, 690, 704), before + 10) << "live actual-value lines at the newest columns";
-    EXPECT_NE(page->Model().TrendLines[1].Values[704], NoValue);
-    EXPECT_NE(page->Model().TrendLines[2].Values[704], NoValue) << "the setpoint";
-    EXPECT_EQ(page->Model().TrendLines[2].Values[704], 220);
+    // The newest points (a tick that found several points due read them from
+    // the day file, whose newest second may not be written yet).
+    auto newest = [&](int line) {
+        const std::vector<int16_t>& v = page->Model().TrendLines[size_t(line)].Values;
+        return *std::max_element(v.end() - 5, v.end());
+    };
+    EXPECT_GT(newest(1), 20) << "the actual value of zone 1";
+    EXPECT_EQ(newest(2), 220) << "its setpoint";
+    EXPECT_EQ(newest(5), 180) << "the setpoint of zone 2";
     Shot(page.get(), "trend-live.png");
 
     // The magnifier over the lines.
@@ -204,6 +212,9 @@ TEST_F(TrendSimTest, ThePageDrawsLiveLinesHistoryAndEnergyOfTheRealStation)
         if (energy.pixel(x, 605) == trend::WinColor(0xFF0000).rgb()) ++blue;
     EXPECT_GT(blue, 200) << "bars";
     Shot(page.get(), "trend-energy.png");
+    QWidget* options = page->OptionsPage();
+    options->resize(900, 330);
+    Shot(options, "trend-options.png");
     EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
 }
 
