@@ -29,6 +29,7 @@ struct ZoneChoiceBoxes {
     std::array<bool, 10> visible{};   // a group not in use hides its box
     bool single = false;              // the single-zone box is checked
     int32_t zone = 0;                 // its zone (0 none)
+    std::array<QString, 10> caption;  // what each box says (group names)
 };
 
 // The zone overview and faceplates: the total and detail views (main tab 0),
@@ -94,7 +95,8 @@ public:
     virtual void CheckDiagZonesSelection() {}
     // The text of a page's choice (Functions.GetSelZoneText).
     virtual QString SelectionText(int /*page*/) { return {}; }
-    // The boxes of a page as they stand (the trend counts its checked boxes).
+    // The boxes of a page as they stand (the trend's lines and legend read
+    // them).
     virtual ZoneChoiceBoxes ZoneChoiceState(int /*page*/) const { return {}; }
     // Sets a group box from code (0 or 1); no click follows (the trend's
     // start sets its boxes of the groups in use).

@@ -23,9 +23,6 @@ public:
 
     virtual void AssignLines() {}
     virtual void UpdateLines() {}
-    // A trend group box was pressed (the overview has ended a single-zone
-    // choice): the lines, and the energy diagram when it is shown.
-    virtual void OnGroupBoxClick() { UpdateLines(); }
     virtual void LupeRefresh() {}
     // False: lines and magnifier; true: the energy bars.
     virtual void UpdateTrend(bool /*powerBars*/) {}
@@ -37,8 +34,12 @@ public:
     // Line and legend colours of group-coloured trends (MsgGroupColors).
     virtual void OnGroupColors(int16_t /*first*/, int16_t /*last*/) {}
     virtual void OnLanguage() {}
-    // The temperature unit changed: the scale frame's caption carries it
-    // (FrameScalemode, text 1937 and the bracketed unit).
+    // A group box of the trend's zone choice bar was clicked (after the bar
+    // released its single-zone box): the lines anew, and the energy view
+    // when it is shown.
+    virtual void GroupBoxClicked(int16_t /*index*/) { UpdateLines(); }
+    // The temperature unit changed: the caption of the temperature axis
+    // frame and the axis title.
     virtual void OnTemperatureUnit() {}
     // One step of the page's slide animation; true while it still moves.
     virtual bool Animate() { return false; }

@@ -242,7 +242,17 @@ QString OverviewModule::SelectionText(int page) {
 }
 
 ZoneChoiceBoxes OverviewModule::ZoneChoiceState(int page) const {
-    return validPage(page) ? choice_[size_t(page)].boxes() : ZoneChoiceBoxes{};
+    if (!validPage(page))
+        return {};
+    ZoneChoiceBoxes b = choice_[size_t(page)].boxes();
+    for (const QPointer<ZoneChoiceBar>& bar : bars_[size_t(page)]) {
+        if (!bar)
+            continue;
+        for (size_t box = 0; box < b.caption.size(); ++box)
+            b.caption[box] = bar->GroupCaption(int(box));
+        break;
+    }
+    return b;
 }
 
 void OverviewModule::SetZoneChoiceBox(int page, int box, int32_t value) {
@@ -272,9 +282,9 @@ void OverviewModule::refreshZonePageChoice() {
     }
 }
 
-void OverviewModule::refreshAfterGroupBox(int page) {
+void OverviewModule::refreshAfterGroupBox(int page, int box) {
     switch (page) {
-    case ChoiceTrend: Trend().OnGroupBoxClick(); break;
+    case ChoiceTrend: Trend().GroupBoxClicked(int16_t(box)); break;
     case ChoiceAlarms: Alarms().RefreshData(true); break;
     case ChoiceDiagnosis: CheckDiagZonesSelection(); break;
     default: refreshZonePageChoice(); break;
@@ -291,7 +301,7 @@ void OverviewModule::GroupBoxClick(int page, int box, int32_t newValue) {
             syncBars(page);
         }))
         return;
-    ep.Step(2, [&] { refreshAfterGroupBox(page); });
+    ep.Step(2, [&] { refreshAfterGroupBox(page, box); });
 }
 
 void OverviewModule::GroupBoxDoubleClick(int page, int box) {
@@ -303,7 +313,7 @@ void OverviewModule::GroupBoxDoubleClick(int page, int box) {
             syncBars(page);
         }))
         return;
-    ep.Step(2, [&] { refreshAfterGroupBox(page); });
+    ep.Step(2, [&] { refreshAfterGroupBox(page, box); });
 }
 
 void OverviewModule::SingleZoneRelease(int page, bool checked) {

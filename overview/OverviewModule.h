@@ -83,7 +83,7 @@ public:
 private:
     void syncBars(int page);
     void refreshZonePageChoice();
-    void refreshAfterGroupBox(int page);
+    void refreshAfterGroupBox(int page, int box);
     void RefreshZoneFaceplate();
     void showValueOnLabel(int16_t zone, int16_t what, QLabel* label);
 

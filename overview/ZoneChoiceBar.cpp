@@ -41,6 +41,10 @@ void ZoneChoiceBar::OnLanguage() {
     single_->setText(LNG_Main::GetText(kCaptionIds[p][2]));
 }
 
+QString ZoneChoiceBar::GroupCaption(int box) const {
+    return box >= 0 && box < int(boxes_.size()) ? boxes_[size_t(box)]->caption() : QString();
+}
+
 void ZoneChoiceBar::SetGroupCaption(int box, const QString& caption) {
     if (boxes_[size_t(box)]->caption() != caption)
         boxes_[size_t(box)]->setCaption(caption);

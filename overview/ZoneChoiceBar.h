@@ -24,6 +24,7 @@ public:
     // Captions of boxes 0 and 9 and of the single-zone box.
     void OnLanguage();
     void SetGroupCaption(int box, const QString& caption);
+    QString GroupCaption(int box) const;
     void SetGroupColours(int box, uint32_t back, uint32_t fore);
 
     uCheckBox* Box(int i) const { return boxes_[size_t(i)]; }

@@ -1,8 +1,10 @@
 #include "station/Pages.h"
 
 #include "mainwindow/OverviewApi.h"
+#include "mainwindow/TrendApi.h"
 #include "mainwindow/ViewsApi.h"
 #include "overview/Install.h"
+#include "trend/Install.h"
 #include "views/Install.h"
 
 namespace Station {
@@ -13,6 +15,8 @@ void InstallPages() {
         InstallOverviewPage();
     if (!PageSlot<ViewsApi>::Installed())
         InstallViewsPage();
+    if (!PageSlot<TrendApi>::Installed())
+        InstallTrendPage();
 }
 
 }  // namespace Station
