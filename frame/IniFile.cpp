@@ -413,6 +413,22 @@ QStringList GetIniSectionList(const QString& section, const QString& file) {
     return text.split(QChar(0));
 }
 
+QStringList GetSectionNames(const QString& file) {
+    std::lock_guard lock(g_mutex);
+    const Document& doc = load(ResolveFile(file)).doc;
+    QStringList names;
+    QSet<QString> seen;
+    for (const Block& b : doc.blocks) {
+        if (!b.hasHeader)
+            continue;
+        if (!seen.contains(b.header.name.toCaseFolded())) {
+            seen.insert(b.header.name.toCaseFolded());
+            names.append(b.header.name);
+        }
+    }
+    return names;
+}
+
 namespace {
 
 void setValue(const QString& path, const QString& section, const QString& key, const QString& value) {

@@ -36,6 +36,10 @@ QString GetIniSection(const QString& section, const QString& file = QString());
 // The same entries as a list (the section text split at its NULs).
 QStringList GetIniSectionList(const QString& section, const QString& file = QString());
 
+// The names of the file's sections in file order, each once (the first
+// spelling of a name that appears more than once).
+QStringList GetSectionNames(const QString& file = QString());
+
 // Deletes the key from the section, or the whole section when key is a null
 // QString (an empty but non-null key names the key "").
 void DelIni(const QString& file, const QString& section, const QString& key = QString());

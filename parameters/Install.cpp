@@ -1,0 +1,29 @@
+#include "parameters/Install.h"
+
+#include <QPushButton>
+
+#include "devices/ModelHooks.h"
+#include "parameters/ParameterPage.h"
+#include "parameters/RecipeTransfer.h"
+
+void InstallParametersPage() {
+    static ParameterPage* page = nullptr;
+    if (!page) page = new ParameterPage();
+    SetParameters(page);
+
+    // The model calls up into the page after each check of the description
+    // files; hooks installed by others stay.
+    ModelHooks::MainWindow hooks = ModelHooks::mainWindow();
+    hooks.InitParameterTables = [] { Parameters().InitParameterTables(); };
+    hooks.LoadGlobalParameter = [] { Parameters().LoadGlobalParameter(); };
+    hooks.ZonePageControls = [](bool boostStdby, bool tuning, bool restart) {
+        page->ZonePageControls(boostStdby, tuning, restart);
+    };
+    ModelHooks::SetMainWindow(hooks);
+
+    RecipeTransfer::SetHooks({[] { Parameters().CompareRecipes(); }, [] { Parameters().FillValuesParameterTable(); },
+                              [](bool running) {
+                                  // No second transfer while one runs.
+                                  if (running) page->cmdSend()->setEnabled(false);
+                              }});
+}
