@@ -1,10 +1,7 @@
 #include "parameters/Install.h"
 
-#include <QPushButton>
-
 #include "devices/ModelHooks.h"
 #include "parameters/ParameterPage.h"
-#include "parameters/RecipeTransfer.h"
 
 void InstallParametersPage() {
     static ParameterPage* page = nullptr;
@@ -20,10 +17,4 @@ void InstallParametersPage() {
         page->ZonePageControls(boostStdby, tuning, restart);
     };
     ModelHooks::SetMainWindow(hooks);
-
-    RecipeTransfer::SetHooks({[] { Parameters().CompareRecipes(); }, [] { Parameters().FillValuesParameterTable(); },
-                              [](bool running) {
-                                  // No second transfer while one runs.
-                                  if (running) page->cmdSend()->setEnabled(false);
-                              }});
 }

@@ -57,6 +57,11 @@ ParameterPage::ParameterPage(QWidget* parent) : QWidget(parent) {
         gridGlob_, GlobalGrid::Hooks{[this] { return int(leftTab_); }, [] { return int(Host().MainTab()); },
                                      [this] { CompareRecipes(); },
                                      [this] { gridGlob_->table()->setGeometry(0, 0, kFrameWidth, kFrameHeight); }});
+    RecipeTransfer::SetHooks({[this] { CompareRecipes(); }, [this] { FillValuesParameterTable(); },
+                              [this](bool running) {
+                                  // No second transfer while one runs.
+                                  if (running) cmdSend_->setEnabled(false);
+                              }});
     boost_.onChange = [this] { syncBoostStandby(); };
     boost_.focusLeftMenu = [this] { focusLeftMenu(); };
     OnLanguage();
@@ -64,7 +69,12 @@ ParameterPage::ParameterPage(QWidget* parent) : QWidget(parent) {
     syncBoostStandby();
 }
 
-ParameterPage::~ParameterPage() = default;
+ParameterPage::~ParameterPage() {
+    RecipeTransfer::SetHooks({});
+    // The faceplate and the zone choice bar belong to the overview: shown
+    // here, not owned.
+    if (faceplate_) faceplate_->setParent(nullptr);
+}
 
 void ParameterPage::build() {
     resize(kFrameLeft + kFrameWidth, kFrameTop + kFrameHeight);

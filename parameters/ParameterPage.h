@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -142,7 +143,7 @@ private:
     QTimer* tmrCountdown_ = nullptr;
     QTimer* timerRefresh_ = nullptr;
     QWidget* zoneChoiceBar_ = nullptr;
-    QWidget* faceplate_ = nullptr;
+    QPointer<QWidget> faceplate_;
 
     int16_t leftTab_ = 0;
     QString tag_;
