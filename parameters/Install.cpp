@@ -13,8 +13,11 @@ void InstallParametersPage() {
     ModelHooks::MainWindow hooks = ModelHooks::mainWindow();
     hooks.InitParameterTables = [] { Parameters().InitParameterTables(); };
     hooks.LoadGlobalParameter = [] { Parameters().LoadGlobalParameter(); };
-    hooks.ZonePageControls = [](bool boostStdby, bool tuning, bool restart) {
+    // The tuning frame is the faceplate's: a hook installed for it before
+    // runs as well.
+    hooks.ZonePageControls = [before = hooks.ZonePageControls](bool boostStdby, bool tuning, bool restart) {
         page->ZonePageControls(boostStdby, tuning, restart);
+        if (before) before(boostStdby, tuning, restart);
     };
     ModelHooks::SetMainWindow(hooks);
 }

@@ -20,6 +20,7 @@
 #include "frame/SharedProcedures.h"
 #include "frame/StringFunctions.h"
 #include "frame/ToolPaths.h"
+#include "frame/WrapButton.h"
 #include "frame/modHinweis.h"
 #include "mainwindow/MainState.h"
 #include "mainwindow/MainWindowApi.h"
@@ -38,7 +39,7 @@ namespace {
 const QString kModule = QStringLiteral("main_form");
 
 QPushButton* button(QWidget* parent, const QRect& r) {
-    auto* b = new QPushButton(parent);
+    auto* b = new WrapButton(parent);
     b->setGeometry(r);
     b->setFont(touch::screenFont(QStringLiteral("Arial"), 9, true));
     b->setFocusPolicy(Qt::NoFocus);
@@ -202,10 +203,33 @@ void ParameterPage::focusLeftMenu() { tabs_[size_t(leftTab_)]->setFocus(); }
 
 void ParameterPage::setStatusAction(const QString& text) { ModelHooks::display().SetStatusText(text); }
 
+namespace {
+
+// The caption broken into lines that fit beside the check mark.
+QString wrapped(const QString& text, const QFont& font, int width) {
+    const QFontMetrics m(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && m.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 void ParameterPage::OnLanguage() {
     for (int t = 0; t < 4; ++t) tabs_[size_t(t)]->setText(LNG_Main::GetText(1532 + t));
-    chkShow_[1]->setText(LNG_Main::GetText(1555));
-    chkShow_[0]->setText(LNG_Main::GetText(1556));
+    for (int i = 0; i < 2; ++i)
+        chkShow_[size_t(i)]->setText(
+            wrapped(LNG_Main::GetText(i == 1 ? 1555 : 1556), chkShow_[size_t(i)]->font(), chkShow_[size_t(i)]->width() - 28));
     cmdSend_->setText(LNG_Main::GetText(1551));
     cmdLoadSave_[0]->setText(LNG_Main::GetText(1552));
     cmdReload_->setText(LNG_Main::GetText(1553));

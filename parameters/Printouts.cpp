@@ -147,7 +147,10 @@ void printPage(const Table& t, const Layout& layout, int firstCol, int lastCol, 
         fixedEnd = whole(mmX(twips));
     }
     const double foot = p.CurrentY + whole(p.TextWidth(t.measure));
-    const double beside = 90.0 / p.DotsPerInch() * 25.4;  // 90 printer pixels
+    // The second text stands one title line beside the title (about the 90
+    // pixels of the office printers the layout was made on), never on it
+    // whatever the printer's resolution.
+    const double beside = (fs - 2) * 25.4 / 72.0 * 1.2;
     double x = fixedEnd;
     for (int c = firstCol; c <= lastCol; ++c) {
         p.DrawUpright(PrintLayout.LeftLine() + x, foot, cell(t, 0, c), fs - 2, true);
@@ -162,6 +165,8 @@ void printPage(const Table& t, const Layout& layout, int firstCol, int lastCol, 
     const std::vector<int>& rows = layout.Rows();
     for (int i = firstRow; i <= lastRow; ++i) {
         const int r = rows[size_t(i)];
+        // Every line of the table on a whole millimetre, its cells on one line.
+        p.CurrentY = whole(p.CurrentY);
         p.CurrentX = 0;
         Drucker::DruckeLinks(cell(t, r, 0), false);
         if (t.fixedCols > 1) {

@@ -341,6 +341,23 @@ TEST_F(GlobalGridTest, TouchWritesTheValueToEveryCabinetThatHasIt) {
     EXPECT_TRUE(adapter->table()->isEnabled());
 }
 
+TEST_F(GlobalGridTest, CabinetsWithoutAColumnGetNoCell) {
+    Controllers(1, {2, 2});
+    AddGlobal("?AAA", {1, 2});
+    IsOnline = 0;  // built offline: no cabinet columns
+    grid->Init_gridParaGlob();
+    IsOnline = 255;
+    bus.answer = [](const QByteArray& r) -> QByteArray { return Frame(r.left(3) + "=0001"); };
+    adapter->ResetWrites();
+    grid->Aktualisize_gridParaGlob();
+    keypad.push_back({1, 5});
+    grid->gridParaGlob_Click(1, 0);
+    EXPECT_EQ(adapter->Cols(), 1);
+    EXPECT_EQ(adapter->Writes(), 0);
+    EXPECT_EQ(bus.Requests(), (QStringList{"G01?AAA=0005", "G02?AAA=0005"}));  // the value still goes out
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST(GlobalGridText, VersionForm) {
     EXPECT_EQ(GlobalGrid::VersionForm(380), "3.80");
     EXPECT_EQ(GlobalGrid::VersionForm(305), "3.05");

@@ -14,6 +14,7 @@
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
 #include "parameters/ControllerCommands.h"
+#include "parameters/Install.h"
 #include "parameters/ParameterPage.h"
 #include "parameters/RecipeTransfer.h"
 
@@ -232,6 +233,22 @@ TEST_F(PageTest, ParameterCellIgnoresTouchesWhileItWrites) {
     page->SetLeftTab(0);
     page->Grid_Recipe_Click(1);
     EXPECT_EQ(keypadCalls.size(), 1u);
+}
+
+TEST_F(PageTest, InstalledPageAnswersTheModelsCalls) {
+    std::vector<bool> earlier;
+    ModelHooks::MainWindow hooks;
+    hooks.ZonePageControls = [&](bool, bool tuning, bool) { earlier.push_back(tuning); };
+    ModelHooks::SetMainWindow(hooks);
+    InstallParametersPage();
+    ASSERT_NE(Parameters().Page(), nullptr);
+    const ModelHooks::MainWindow& installed = ModelHooks::mainWindow();
+    ASSERT_TRUE(installed.InitParameterTables && installed.LoadGlobalParameter && installed.ZonePageControls);
+    installed.ZonePageControls(false, true, true);
+    EXPECT_EQ(earlier, std::vector<bool>{true});
+    auto* installedPage = static_cast<ParameterPage*>(Parameters().Page());
+    EXPECT_TRUE(installedPage->cmdRESET()->isVisibleTo(installedPage->frameContent(3)));
+    SetParameters(nullptr);
 }
 
 class ControllerCommandsTest : public ParamFixture {

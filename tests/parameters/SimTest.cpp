@@ -8,12 +8,18 @@
 
 #include "devices/Identify.h"
 #include "devices/kvzAZDriver.h"
+#include "parameters/ParameterPage.h"
 #include "parameters/RecipeFile.h"
 #include "parameters/RecipeTransfer.h"
 #include "parameters/ZoneCommands.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QCheckBox>
+#include <QTimer>
+
+#include "platform/Drucker.h"
 
 using namespace paramtest;
 
@@ -137,6 +143,74 @@ TEST_F(SimTest, RecipeSavedAndLoadedAgainTransfersItsValuesBack) {
     EXPECT_EQ(apm->AktVal(1), savedApm);
     EXPECT_TRUE(PhasesUntil([] { return Zones(5).Betriebsart() == 2; }));
     EXPECT_FALSE(RecipeTransfer::IsRecipeDiffer("SIM"));
+    EXPECT_TRUE(reports.empty());
+}
+
+// The page as the operator sees it, live from the simulator. With
+// KVZ_SCREENSHOT_DIR set, each tab is saved as a picture and the printouts
+// as PDF files there, to be looked at.
+TEST_F(SimTest, PageShowsTheControllersLive) {
+    const QString shots = qEnvironmentVariable("KVZ_SCREENSHOT_DIR");
+    auto snap = [&](QWidget& w, const QString& name) {
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty()) w.grab().save(shots + "/" + name + ".png");
+    };
+    host.tab = TabParameters;
+    GroupInfos(0).Farbe = 0xE0E0E0;  // as the tool's settings give them
+    GroupInfos(0).Textfarbe = 0;
+    ParameterPage page;
+    page.resize(ParameterPage::kFrameLeft + ParameterPage::kFrameWidth,
+                ParameterPage::kFrameTop + ParameterPage::kFrameHeight);
+    page.show();
+    page.InitParameterTables();  // what the description-file check calls
+    page.LoadGlobalParameter();
+    overview.ChooseAll(9);
+
+    page.SetLeftTab(1);
+    ASSERT_TRUE(kvztest::WaitFor([&] { return !page.gridParaGlob().TextMatrix(1, 1).isEmpty(); }, 20000));
+    GridAdapter& glob = page.gridParaGlob();
+    EXPECT_EQ(glob.Cols(), 3);
+    EXPECT_EQ(glob.TextMatrix(0, 2), "Schrank 2");
+    EXPECT_EQ(glob.TextMatrix(glob.Rows() - 3, 1), "3.80");  // the protocol version
+    snap(page, "parameters_global");
+
+    page.SetLeftTab(2);
+    GridAdapter& zones = page.gridRecipe(1);
+    EXPECT_EQ(zones.Cols(), 11);
+    EXPECT_FALSE(zones.TextMatrix(1, 2).isEmpty());
+    EXPECT_EQ(zones.TextMatrix(0, 10), "Zone 009");
+    snap(page, "parameters_zones");
+
+    // Stored as a recipe, then one controller value changed: the recipe tab
+    // shows where the controllers differ.
+    chosen = {"DEMO"};
+    page.cmdLoadSaveRecipe_Click(1);
+    EXPECT_EQ(page.LatestRecipeName(), "DEMO");
+    ASSERT_EQ(Zones(3).SetKVZValue(6, 33), 0);
+    kvzAZDriver::ReceiveParameter(false, true);
+    page.chkShowRecipeTable(0)->setChecked(true);
+    page.SetLeftTab(0);
+    page.chkShowRecipeTable_Click(0);
+    EXPECT_TRUE(page.CompareRecipes());
+    EXPECT_TRUE(host.caption.endsWith(LNG_Main::GetText(1208)));
+    snap(page, "parameters_recipe");
+
+    page.SetLeftTab(3);
+    snap(page, "parameters_zonepage");
+
+    if (!shots.isEmpty()) {
+        Drucker::SetSurface(nullptr);
+        IniFile::SetIni("Printer", "PdfFolder", shots);
+        ASSERT_TRUE(Drucker::SetCurrentPrinter(Drucker::PdfPrinterName()));
+        page.SetLeftTab(1);
+        page.PrintGrid_GlobalParam();
+        QFile::remove(shots + "/parameters_global.pdf");
+        QFile::rename(Drucker::LastPdfFile(), shots + "/parameters_global.pdf");
+        page.SetLeftTab(2);
+        page.PrintGrid_ZonenParameter();
+        QFile::remove(shots + "/parameters_zones.pdf");
+        QFile::rename(Drucker::LastPdfFile(), shots + "/parameters_zones.pdf");
+    }
     EXPECT_TRUE(reports.empty());
 }
 
