@@ -159,13 +159,8 @@ void ParameterPage::build() {
     cmdFactory_ = button(frames_[1], QRect(kFrameWidth - 180, kFrameHeight - 56, 176, 52));
     connect(cmdFactory_, &QPushButton::clicked, this, [] { ControllerCommands::cmdFactorySettings_Click(); });
 
-    // Zone page: the faceplate of the overview, boost and standby, restart.
-    if (QWidget* fp = Overview().FaceplatePage()) {
-        faceplate_ = fp;
-        fp->setParent(frames_[3]);
-        fp->setGeometry(0, 0, kFrameWidth, kFrameHeight);
-        fp->show();
-    }
+    // Zone page: the faceplate of the overview (hostOverviewParts), boost
+    // and standby, restart.
     fraBoostStdby_ = new QGroupBox(frames_[3]);
     fraBoostStdby_->setGeometry(500, 48, 260, 176);
     fraBoostStdby_->setFont(touch::screenFont(QStringLiteral("Arial"), 9, true));
@@ -179,11 +174,7 @@ void ParameterPage::build() {
     cmdReset_ = button(frames_[3], QRect(500, 420, 160, 52));
     cmdReset_->setVisible(false);
     connect(cmdReset_, &QPushButton::clicked, this, [] { ControllerCommands::cmdReset_Click(); });
-    for (QWidget* w2 : {static_cast<QWidget*>(fraBoostStdby_), static_cast<QWidget*>(cmdReset_)}) w2->raise();
 
-    // The zone page's choice, shown on every tab but the global one.
-    zoneChoiceBar_ = Overview().CreateZoneChoiceBar(ChoiceZonePage, this);
-    if (zoneChoiceBar_) zoneChoiceBar_->setGeometry(kFrameLeft, 42, kFrameWidth, 36);
 
     tmrCountdown_ = new QTimer(this);
     tmrCountdown_->setInterval(1000);
@@ -195,6 +186,29 @@ void ParameterPage::build() {
     // What the buttons show on the recipe tab at start.
     cmdReload_->setVisible(true);
     cmdLoadSave_[1]->setVisible(false);
+    hostOverviewParts();
+}
+
+void ParameterPage::hostOverviewParts() {
+    // The overview's faceplate on the zone page, under the page's own controls.
+    if (!faceplate_) {
+        if (QWidget* fp = Overview().FaceplatePage()) {
+            faceplate_ = fp;
+            fp->setParent(frames_[3]);
+            fp->setGeometry(0, 0, kFrameWidth, kFrameHeight);
+            fp->show();
+            fp->lower();
+        }
+    }
+    // The zone page's choice, shown on every tab but the global one.
+    if (!zoneChoiceBar_) {
+        zoneChoiceBar_ = Overview().CreateZoneChoiceBar(ChoiceZonePage, this);
+        if (zoneChoiceBar_) {
+            zoneChoiceBar_->setGeometry(kFrameLeft, 42, kFrameWidth, 36);
+            zoneChoiceBar_->setVisible(leftTab_ != 1);
+            zoneChoiceBar_->setEnabled(boost_.look().zoneChoiceEnabled);
+        }
+    }
 }
 
 QString ParameterPage::tabCaption(int tab) const { return tab >= 0 && tab < 4 ? tabs_[size_t(tab)]->text() : QString(); }
@@ -271,6 +285,7 @@ void ParameterPage::tabLeftMenuParameter_Click(int16_t previousTab) {
         return;
     }
     tag_ = QString::number(previousTab);
+    hostOverviewParts();  // the overview may have come after the page
     if (leftTab_ != 0) {
         bool online = false;
         if (!ep.Step(1, [&] { online = Functions::CheckOnline(); })) return;

@@ -107,6 +107,8 @@ public:
 
 private:
     void build();
+    // Hosts the overview's faceplate and zone choice bar once the overview is there.
+    void hostOverviewParts();
     void FormatTable(int layout);
     void placeZoneGrid();
     void syncBoostStandby();
@@ -142,7 +144,7 @@ private:
     QLabel* lblBoostTime_ = nullptr;
     QTimer* tmrCountdown_ = nullptr;
     QTimer* timerRefresh_ = nullptr;
-    QWidget* zoneChoiceBar_ = nullptr;
+    QPointer<QWidget> zoneChoiceBar_;
     QPointer<QWidget> faceplate_;
 
     int16_t leftTab_ = 0;

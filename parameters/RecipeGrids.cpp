@@ -106,6 +106,7 @@ void RecipeGrids::InitGrid_ZonenParameter() {
             rows_.clear();
             keys_.clear();
             keyCols_ = 0;
+            columnZones_.clear();  // the columns come back with the next fill
         }))
         return;
     if (!ep.Step(2, [&] {
@@ -134,6 +135,7 @@ void RecipeGrids::writeZoneColumn(int col, int zone, bool tableView, bool header
         g.SetFore(0, col, uint32_t(group.Textfarbe));
     }
     const ZoneValueRecord& record = z.Record();
+    if (col >= keyCols_ || keys_.size() < rows_.size() * size_t(keyCols_)) return;
     for (size_t i = 0; i < rows_.size(); ++i) {
         const int r = int(i) + 1;
         Row& row = rows_[i];

@@ -30,17 +30,6 @@ namespace {
 
 constexpr int kControllers = 18, kZonesEach = 15, kZones = kControllers * kZonesEach, kParams = 36;
 
-class NoDisplay final : public ModelHooks::Display {
-public:
-    bool SplashVisible() override { return false; }
-    QString SplashAction() override { return {}; }
-    void SetSplashAction(const QString&) override {}
-    void SetWaitText(const QString&) override {}
-    void SetWaitProgress(int16_t, uint8_t) override {}
-    void SetStatusText(const QString&) override {}
-    void SetProgressBar(float) override {}
-    void LetInputThrough() override {}
-};
 
 class AllChosen final : public OverviewApi {
 public:
@@ -48,7 +37,7 @@ public:
     const ZoneChoice& ZoneSelection(int) override { return choice; }
 };
 
-NoDisplay g_display;
+ModelHooks::SilentDisplay g_display;
 AllChosen g_overview;
 QTemporaryDir* g_dir = nullptr;
 

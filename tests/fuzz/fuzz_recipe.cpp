@@ -34,19 +34,7 @@ namespace {
 constexpr std::size_t kMaxInput = 64 * 1024;
 QString g_file;
 
-// Shows nothing and lets nothing through: there are no windows here.
-class QuietDisplay final : public ModelHooks::Display {
-public:
-    bool SplashVisible() override { return false; }
-    QString SplashAction() override { return QString(); }
-    void SetSplashAction(const QString&) override {}
-    void SetWaitText(const QString&) override {}
-    void SetWaitProgress(int16_t, uint8_t) override {}
-    void SetStatusText(const QString&) override {}
-    void SetProgressBar(float) override {}
-    void LetInputThrough() override {}
-};
-QuietDisplay g_display;
+ModelHooks::SilentDisplay g_display;
 
 void Station() {
     KvzModel::Reset();

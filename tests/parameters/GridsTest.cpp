@@ -124,6 +124,11 @@ TEST_F(RecipeGridsTest, RefreshWritesOnlyWhatChanged) {
     grids->RefreshValues_ParameterTable(2);
     EXPECT_EQ(zones->Writes(), 0);
     EXPECT_EQ(zones->Cols(), 14);
+    // Rebuilt after an identification: nothing to refresh before the next fill.
+    grids->InitGrid_ZonenParameter();
+    grids->RefreshValues_ParameterTable(2);
+    EXPECT_EQ(zones->Writes(), 0);
+    grids->FillValuesParameterTable(2);
     // Other tabs have nothing to refresh.
     Param(4, 1, 556);
     grids->RefreshValues_ParameterTable(0);

@@ -235,6 +235,17 @@ TEST_F(PageTest, ParameterCellIgnoresTouchesWhileItWrites) {
     EXPECT_EQ(keypadCalls.size(), 1u);
 }
 
+TEST_F(PageTest, FaceplateOfAnOverviewInstalledLaterIsHostedOnTheZonePage) {
+    page.reset();
+    SetOverview(nullptr);
+    page = std::make_unique<ParameterPage>();
+    SetOverview(&overview);
+    page->SetLeftTab(3);
+    EXPECT_EQ(overview.FaceplatePage()->parentWidget(), page->frameContent(3));
+    page.reset();  // the faceplate stays the overview's
+    EXPECT_EQ(overview.FaceplatePage()->parentWidget(), nullptr);
+}
+
 TEST_F(PageTest, InstalledPageAnswersTheModelsCalls) {
     std::vector<bool> earlier;
     ModelHooks::MainWindow hooks;
