@@ -30,6 +30,20 @@ public:
     virtual void LetInputThrough();
 };
 
+// Shows nothing and lets nothing through: for programs without windows
+// (benchmarks, fuzz targets).
+class SilentDisplay final : public Display {
+public:
+    bool SplashVisible() override { return false; }
+    QString SplashAction() override { return QString(); }
+    void SetSplashAction(const QString&) override {}
+    void SetWaitText(const QString&) override {}
+    void SetWaitProgress(int16_t, uint8_t) override {}
+    void SetStatusText(const QString&) override {}
+    void SetProgressBar(float) override {}
+    void LetInputThrough() override {}
+};
+
 // The installed display; the windows of the frame until one is set.
 Display& display();
 // Not owned; nullptr puts the frame's windows back.

@@ -37,6 +37,9 @@ public:
 
     // The recipe file of the last LoadRecipevalue.
     const QString& RecipeFile() const { return recipeFile_; }
+    // The recipe file whose values a reader of the whole file put in (empty:
+    // no recipe loaded; the cells then show no comparison).
+    void SetRecipeFile(const QString& file) { recipeFile_ = file; }
 
     // A recipe value that counts: not NoValue and within the limits.
     bool IsRecipeValue(double value) const;

@@ -405,27 +405,28 @@ QString GetIniSection(const QString& section, const QString& file) {
     return text;
 }
 
-QStringList GetIniSectionNames(const QString& file) {
-    std::lock_guard lock(g_mutex);
-    const Document& doc = load(ResolveFile(file)).doc;
-    QStringList names;
-    QSet<QString> seen;
-    for (qsizetype i = 1; i < doc.blocks.size(); ++i) {
-        const QString& name = doc.blocks[i].header.name;
-        if (!seen.contains(name.toCaseFolded())) {
-            seen.insert(name.toCaseFolded());
-            names << name;
-        }
-    }
-    return names;
-}
-
 QStringList GetIniSectionList(const QString& section, const QString& file) {
     QString text = GetIniSection(section, file);
     if (text.isEmpty())
         return {};
     text.chop(1);  // the last entry's NUL
     return text.split(QChar(0));
+}
+
+QStringList GetIniSectionNames(const QString& file) {
+    std::lock_guard lock(g_mutex);
+    const Document& doc = load(ResolveFile(file)).doc;
+    QStringList names;
+    QSet<QString> seen;
+    for (const Block& b : doc.blocks) {
+        if (!b.hasHeader)
+            continue;
+        if (!seen.contains(b.header.name.toCaseFolded())) {
+            seen.insert(b.header.name.toCaseFolded());
+            names.append(b.header.name);
+        }
+    }
+    return names;
 }
 
 namespace {

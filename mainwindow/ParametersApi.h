@@ -65,6 +65,10 @@ public:
     virtual void doLoadRecipe(const QString& /*name*/, const QString& /*path*/) {}
     // Every recipe value NoValue (no standard recipe).
     virtual void ClearRecipeValues() {}
+
+    // ---- printouts (cmdPrint(1): left tab 1 and 2) ------------------------------
+    virtual void PrintGrid_GlobalParam() {}
+    virtual void PrintGrid_ZonenParameter() {}
 };
 
 inline ParametersApi& Parameters() { return PageSlot<ParametersApi>::Get(); }

@@ -112,6 +112,12 @@ public:
                pxPerMm();
     }
 
+    void SetFontName(const QString& face) override {
+        PrinterSurface::SetFontName(face);
+        // The system's substitute stands in for a face it does not have.
+        font_.setFamily(face);
+    }
+    QString FontName() const override { return font_.family(); }
     void SetFontBold(bool bold) override { font_.setBold(bold); }
     void SetFontSize(double points) override { font_.setPointSizeF(points); }
     void SetFontItalic(bool italic) override { font_.setItalic(italic); }
@@ -129,6 +135,21 @@ public:
     }
 
     double DotsPerInch() const override { return printer_->resolution(); }
+
+    void DrawUpright(double x, double y, const QString& text, double points, bool bold) override {
+        QPainter& p = painter();
+        const double k = pxPerMm();
+        QFont f = font_;
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        p.save();
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.translate(x * k, y * k);
+        p.rotate(-90);
+        p.drawText(QPointF(0, QFontMetricsF(f, printer_.get()).ascent()), text);
+        p.restore();
+    }
 
     void PaintPicture(const QImage& picture, const QRectF& mm) override {
         QPainter& p = painter();

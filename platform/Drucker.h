@@ -54,6 +54,10 @@ public:
     virtual double TextWidth(const QString& text) const = 0;
     // The height of a line of the text in the current font.
     virtual double TextHeight(const QString& text) const = 0;
+    // The face of the font; a face the system lacks is substituted by the
+    // font system, never an error. Surfaces without faces ignore it.
+    virtual void SetFontName(const QString& face) { fontName_ = face; }
+    virtual QString FontName() const { return fontName_; }
 
     // ---- drawing -----------------------------------------------------------
     double CurrentX = 0;
@@ -67,6 +71,12 @@ public:
     virtual double DotsPerInch() const { return 600; }
     // The picture stretched smoothly into the rectangle (millimetres).
     virtual void PaintPicture(const QImage& picture, const QRectF& millimetres);
+    // Text running upwards (turned by 90 degrees) in the current face at the
+    // size and weight given: it starts at (x, y), its foot, and its top faces
+    // the left. The current position and font stay as they are.
+    virtual void DrawUpright(double x, double y, const QString& text, double points, bool bold) {
+        (void)x; (void)y; (void)text; (void)points; (void)bold;
+    }
 
 protected:
     virtual void DrawText(double x, double y, const QString& text) = 0;
@@ -74,6 +84,7 @@ protected:
 
 private:
     bool millimetres_ = false;
+    QString fontName_;
 };
 
 // The page layout of every printout, in whole millimetres: the margins

@@ -1,9 +1,11 @@
 #include "station/Pages.h"
 
 #include "mainwindow/OverviewApi.h"
+#include "mainwindow/ParametersApi.h"
 #include "mainwindow/TrendApi.h"
 #include "mainwindow/ViewsApi.h"
 #include "overview/Install.h"
+#include "parameters/Install.h"
 #include "trend/Install.h"
 #include "views/Install.h"
 
@@ -17,6 +19,8 @@ void InstallPages() {
         InstallViewsPage();
     if (!PageSlot<TrendApi>::Installed())
         InstallTrendPage();
+    if (!PageSlot<ParametersApi>::Installed())
+        InstallParametersPage();
 }
 
 }  // namespace Station
