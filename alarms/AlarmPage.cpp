@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -83,8 +82,7 @@ QIcon LockIcon(bool locked) {
 QString GeneralDate(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return {};
-    const QDateTime t = kvzDatabase::FromDayNumber(v.toDouble());
-    return QLocale().toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
+    return kvzDatabase::FromDayNumber(v.toDouble()).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
 }  // namespace
@@ -250,10 +248,10 @@ AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWid
         header->setSectionHidden(AlarmGridModel::Adr, true);
         grid_->setColumnWidth(AlarmGridModel::Typ, 28);
         grid_->setColumnWidth(AlarmGridModel::Quelle, 110);
-        grid_->setColumnWidth(AlarmGridModel::Meldung, 250);
-        grid_->setColumnWidth(AlarmGridModel::Kommt, 130);
-        grid_->setColumnWidth(AlarmGridModel::Geht, 130);
-        grid_->setColumnWidth(AlarmGridModel::Quittiert, 130);
+        grid_->setColumnWidth(AlarmGridModel::Meldung, 230);
+        grid_->setColumnWidth(AlarmGridModel::Kommt, 140);
+        grid_->setColumnWidth(AlarmGridModel::Geht, 140);
+        grid_->setColumnWidth(AlarmGridModel::Quittiert, 140);
     };
     connect(gridModel_, &QAbstractItemModel::modelReset, this, setup);
     setup();

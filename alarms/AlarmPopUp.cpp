@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "devices/Model.h"
+#include "devices/kvzAlarms.h"
 #include "frame/ErrPtnr.h"
+#include "frame/ProgramState.h"
 #include "frame/LNG_Main.h"
 #include "frame/StringFunctions.h"
 
@@ -23,6 +26,19 @@ QColor FromBgr(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr 
 QPointer<frmAlarmPopUp> g_popup;
 
 }  // namespace
+
+AlarmPopUpModel::Source StationAlarmSource() {
+    AlarmPopUpModel::Source s;
+    s.online = [] { return IsOnline != 0; };
+    s.zoneCount = [] { return int(ZoneCount); };
+    s.mode = [](int z) { return int(Zones(z).Betriebsart()); };
+    s.maxAlarm = [](int z) { return int(Zones(z).GetMaxAlarm()); };
+    s.lastEntry = [] { return int(AlarmLUT.size()) - 1; };
+    s.text = [](int j) { return AlarmLUT[size_t(j)].Text; };
+    s.colour = [](int j) { return AlarmLUT[size_t(j)].Colour; };
+    s.zoneName = [](int z) { return Zones(z).ZoneName; };
+    return s;
+}
 
 // ---- the model ------------------------------------------------------------------
 

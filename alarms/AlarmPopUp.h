@@ -73,6 +73,9 @@ private:
     int heightPx_ = SmallHeightPx;
 };
 
+// What the pop-up reads in the station: IsOnline, the zones and AlarmLUT.
+AlarmPopUpModel::Source StationAlarmSource();
+
 // frmAlarmPopUp: the window. Modeless, without owner, on top; fades in and
 // out, can be dragged, redraws every second.
 class frmAlarmPopUp : public QWidget {

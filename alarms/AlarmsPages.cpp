@@ -5,7 +5,6 @@
 #include "alarms/Install.h"
 #include "alarms/diagnosis/DiagnosisPage.h"
 #include "devices/Model.h"
-#include "devices/kvzAlarms.h"
 #include "devices/kvzDatabase.h"
 #include "frame/ProgramState.h"
 #include "mainwindow/MainState.h"
@@ -17,19 +16,6 @@ namespace {
 TopTen::ZoneSource StationZones() {
     return {[](int z) { return Zones(z).AlarmZeit; }, [](int z) { return Zones(z).ZoneName; },
             [](int z) { return GroupInfos(Zones(z).GRUPPE()).Farbe; }};
-}
-
-AlarmPopUpModel::Source StationAlarms() {
-    AlarmPopUpModel::Source s;
-    s.online = [] { return IsOnline != 0; };
-    s.zoneCount = [] { return int(ZoneCount); };
-    s.mode = [](int z) { return int(Zones(z).Betriebsart()); };
-    s.maxAlarm = [](int z) { return int(Zones(z).GetMaxAlarm()); };
-    s.lastEntry = [] { return int(AlarmLUT.size()) - 1; };
-    s.text = [](int j) { return AlarmLUT[size_t(j)].Text; };
-    s.colour = [](int j) { return AlarmLUT[size_t(j)].Colour; };
-    s.zoneName = [](int z) { return Zones(z).ZoneName; };
-    return s;
 }
 
 }  // namespace
@@ -102,7 +88,7 @@ void AlarmsPages::ShowAlarmPopUp() {
         return;
     QWidget* form = Host().Form();
     const QRect main = form ? form->frameGeometry() : QRect(0, 0, 1024, 768);
-    frmAlarmPopUp::Show(StationAlarms(), main, Host().StatusItemGeometry(2).left());
+    frmAlarmPopUp::Show(StationAlarmSource(), main, Host().StatusItemGeometry(2).left());
 }
 
 void AlarmsPages::SetOU(bool on) { diagnosis_->Engine().SetOU(on); }

@@ -43,8 +43,10 @@ DiagnosisPage::DiagnosisPage(DiagnosisPageModel& model, QWidget* parent) : QWidg
     tabs_->addTab(QStringLiteral("-"));
     tabs_->addTab(QString());
     tabs_->addTab(QString());
-    tabs_->setGeometry(0, 0, Px(2490), 32);
+    tabs_->setGeometry(0, 0, Px(3300), 32);
     tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 5px 8px; }"));
     left_ = new QStackedWidget(this);
     left_->setGeometry(0, 34, Px(2490), Px(10815) - 34);
 
@@ -164,7 +166,9 @@ void DiagnosisPage::SetCaptions() {
 
 void DiagnosisPage::OnLock(bool locked) {
     const bool enable = !locked;
-    fraDiagList_->setEnabled(enable);
+    // The run list takes no input while a run writes it, but stays readable.
+    lstAblauf_->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
+    lstAblauf_->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
     tabs_->setEnabled(enable);
     left_->setEnabled(enable);
     if (zoneBar_)

@@ -83,25 +83,12 @@ class DiagnoseSimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         App();
-        configDir = new QTemporaryDir();
-        const QString config = configDir->filePath("station.ini");
-        QFile f(config);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kConfig);
-        f.close();
-        rig = new SimulatorWithBus();
-        ASSERT_TRUE(rig->Start({"--config", config}));
+        rig = new ConfiguredSimulator();
+        ASSERT_TRUE(rig->Start(kConfig));
     }
     static void TearDownTestSuite() {
-        if (rig && rig->bus.IsLoaded()) {
-            rig->bus.KVZ485_EnableCyclicScan(0);
-            rig->bus.KVZ485_SetOnlineEx(1, 27, 0);
-        }
-        SetBus(nullptr);
         delete rig;
         rig = nullptr;
-        delete configDir;
-        configDir = nullptr;
     }
 
     void SetUp() override {
@@ -125,31 +112,9 @@ protected:
         g.DiagTime = 10;
         g.DiagPower = 60;
         g.DiagStartTemp = 100;
-        DevicesTable().ReDim(1, 2);
-        int zone = 0;
-        for (int a = 1; a <= 2; ++a) {
-            clsKVZ_Device& d = Devices(a);
-            d.SetDeviceNo(uint8_t(a));
-            d.anz_kk = 4;
-            d.Master = 1;
-            d.AZ = 101;
-            d.Typ = a == 1 ? 2 : 3;
-            d.Protokollversion = 380;
-            d.SetSupportsHexMode(1);
-            d.SetTemperaturEinheit(1);
-            bus->KVZ485_Set_AnzKan(uint8_t(a), 4);
-            bus->KVZ485_Set_Master(uint8_t(a), 1);
-            bus->KVZ485_SetSupportstate_HEX(uint8_t(a), 1);
-            bus->KVZ485_SetOnline(uint8_t(a), 1);
-            ASSERT_EQ(Functions::Old_Ask(QStringLiteral("G%1?PRV=").arg(a, 2, 10, QLatin1Char('0'))), "0380");
-            for (int ch = 1; ch <= 4; ++ch) {
-                ++zone;
-                Zones(zone).Init(int16_t(zone), int16_t(a), int16_t(ch));
-                Zones(zone).ZoneName = QStringLiteral("Zone %1").arg(zone, 3, 10, QLatin1Char('0'));
-                Zones(zone).SetGRUPPE(1);
-            }
-        }
-        bus->KVZ485_EnableCyclicScan(1);
+        ASSERT_TRUE(AttachControllers(*bus, {{1, 1, 4, 2}, {2, 1, 4, 3}}));
+        for (int z = 1; z <= kZones; ++z)
+            Zones(z).SetGRUPPE(1);
         Control("CLEAR");
         ASSERT_EQ(bus->KVZ485_SetGlobVal(1, "?HIW", 450), 0);
         ASSERT_EQ(bus->KVZ485_SetGlobVal(1, "?APM", 1), 0);
@@ -215,8 +180,7 @@ protected:
         engine.DoDiagnose(chosen);
     }
 
-    static SimulatorWithBus* rig;
-    static QTemporaryDir* configDir;
+    static ConfiguredSimulator* rig;
     std::vector<QString> reports;
     kvzDiagnose::StationWorld station;
     ScriptedPrompts prompts;
@@ -228,8 +192,7 @@ protected:
     Diagnose engine{DiagWorld{station, station, prompts, clock, pump, events, station, host, lines}};
 };
 
-SimulatorWithBus* DiagnoseSimTest::rig = nullptr;
-QTemporaryDir* DiagnoseSimTest::configDir = nullptr;
+ConfiguredSimulator* DiagnoseSimTest::rig = nullptr;
 
 TEST_F(DiagnoseSimTest, WiringCheckFindsEveryFaultAndPutsTheControllersBack) {
     Control("FAULT 1 2 REVERSED");
