@@ -149,18 +149,20 @@ TEST_F(TwoCabinets, AMasterWithoutAutoPowerAnswerIsReportedNotRestored) {
 TEST_F(Phases, EmergencyStopCountsOnlyAnAcknowledgedWriteBack) {
     struct Case {
         const char* name;
-        bool readSilent, writeBackRefused;
+        bool readSilent, writeBackRefused, writeBackLost;
         bool setpointsBack;
     };
     const Case cases[] = {
-        {"sound", false, false, true},
-        {"old value unknown", true, false, false},
-        {"write-back refused", false, true, false},
+        {"sound", false, false, false, true},
+        {"old value unknown", true, false, false, false},
+        {"write-back refused", false, true, false, false},
+        {"write-back unanswered", false, false, true, false},
     };
     for (const Case& c : cases) {
         ScriptedWorld world({{1, 1, 4, 2}});
         world.masters[1].hiwReadSilent = c.readSilent;
         world.masters[1].hiwWriteBackRefused = c.writeBackRefused;
+        world.masters[1].hiwWriteBackLost = c.writeBackLost;
         RunList list;
         Diagnose e{DiagWorld{world, world, world, world, world, world, world, world, list}};
         const DiagRun run = e.NewRun(std::vector<bool>(5, true));

@@ -71,6 +71,7 @@ public:
         bool hiwReadSilent = false;  // only the read gets no answer
         bool hiwRefused = false;   // writes of ?HIW get NAK
         bool hiwWriteBackRefused = false;  // only the write that restores the old value gets NAK
+        bool hiwWriteBackLost = false;     // ... or no answer at all
         int hiwWrites = 0;
     };
     struct Write {
@@ -221,6 +222,8 @@ public:
             ++m.hiwWrites;
             if (m.hiwRefused || (m.hiwWriteBackRefused && m.hiwWrites > 1))
                 return QString(QChar(21));
+            if (m.hiwWriteBackLost && m.hiwWrites > 1)
+                return QStringLiteral("?");
             m.hiw = value.toInt();
             Step(0);  // the contactor reacts at once
             return QString(QChar(6));
