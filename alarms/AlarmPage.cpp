@@ -247,8 +247,8 @@ AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWid
         place(AlarmGridModel::Quittiert, 5);
         header->setSectionHidden(AlarmGridModel::Adr, true);
         grid_->setColumnWidth(AlarmGridModel::Typ, 28);
-        grid_->setColumnWidth(AlarmGridModel::Quelle, 110);
-        grid_->setColumnWidth(AlarmGridModel::Meldung, 230);
+        grid_->setColumnWidth(AlarmGridModel::Quelle, 96);
+        grid_->setColumnWidth(AlarmGridModel::Meldung, 256);
         grid_->setColumnWidth(AlarmGridModel::Kommt, 140);
         grid_->setColumnWidth(AlarmGridModel::Geht, 140);
         grid_->setColumnWidth(AlarmGridModel::Quittiert, 140);
