@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <atomic>
 
+#include "devices/EventListModel.h"
 #include "devices/SqliteFiles.h"
 
 namespace {
@@ -17,7 +17,7 @@ std::atomic<int> g_connections{0};
 DataErrDB::DataErrDB(QObject* parent)
     : QObject(parent),
       connection_(QStringLiteral("kvzDatabase.DataErrDB.%1").arg(++g_connections)),
-      model_(new QSqlQueryModel(this)) {}
+      model_(new EventListModel(this)) {}
 
 DataErrDB::~DataErrDB() { Close(); }
 
@@ -51,12 +51,7 @@ void DataErrDB::Close() {
     }
 }
 
-void DataErrDB::DetachModel() {
-    // An emptied model still holds a query of the connection's driver; give
-    // it one of no connection before the connection goes.
-    model_->clear();
-    model_->setQuery(QSqlQuery(QSqlDatabase()));
-}
+void DataErrDB::DetachModel() { model_->Clear(); }
 
 bool DataErrDB::Open() {
     lastError_ = QSqlError();
@@ -95,23 +90,7 @@ bool DataErrDB::Refresh() {
         }
     }
     bool ok = true;
-    if (!recordSource_.isEmpty()) {
-        QSqlQuery query(Database());
-        query.setForwardOnly(false);
-        if (!query.prepare(recordSource_)) {
-            ok = false;
-        } else {
-            for (const QVariant& v : values_) query.addBindValue(v);
-            ok = query.exec();
-        }
-        if (ok) {
-            model_->setQuery(std::move(query));
-            // All rows at once: an unfinished query would hold a read
-            // snapshot that later writes of this connection cannot pass.
-            while (model_->canFetchMore()) model_->fetchMore();
-        } else
-            lastError_ = query.lastError();
-    }
+    if (!recordSource_.isEmpty()) ok = model_->Load(Database(), recordSource_, values_, lastError_);
     emit Refreshed();
     return ok;
 }

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QVariantList>
 
-class QSqlQueryModel;
+class EventListModel;
 
 // The one owner of the event database's connection, as the alarm list's data
 // control was: a file name, a record source (query and bound values), and
-// Refresh, which opens the file and runs the query into the model the alarm
-// list shows. The event log and the database maintenance execute their
-// statements on this connection.
+// Refresh, which opens the file and reads the newest rows of the query into
+// the model the alarm list shows (older rows follow on demand). The event log
+// and the database maintenance execute their statements on this connection.
 class DataErrDB : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +36,7 @@ public:
     bool IsOpen() const;
     void Close();
 
-    QSqlQueryModel* Model() const { return model_; }
+    EventListModel* Model() const { return model_; }
     QSqlError LastError() const { return lastError_; }
 
     // Changes with every opening, so prepared statements know when to renew.
@@ -59,7 +59,7 @@ private:
     QString openName_;
     QString recordSource_;
     QVariantList values_;
-    QSqlQueryModel* model_;
+    EventListModel* model_;
     QSqlError lastError_;
     quint64 generation_ = 0;
 };

@@ -52,6 +52,15 @@ public:
     virtual void ShowDiagnosisChoice(int16_t /*count*/, const QString& /*text*/) {}
     // A run is unsaved (asked about before a tool change).
     virtual bool HasUnsavedRun() const { return false; }
+    // Before another tool becomes active: asks about an unsaved run (text
+    // 1245) and saves it into the tool still active on "Ja".
+    virtual void OfferToSaveRun() {}
+    // The overview rebuilt the diagnosis zone choice (CheckDiagZonesSelection):
+    // the start button and the choice's description follow it.
+    virtual void OnDiagZoneChoice() {}
+    // cmdPrint_Click: 0 the diagnosis protocol, 1 the parameter page's
+    // "Drucken" (recipe hint, global or zone parameter printout by its tab).
+    virtual void cmdPrint_Click(int16_t /*index*/) {}
 };
 
 inline AlarmsApi& Alarms() { return PageSlot<AlarmsApi>::Get(); }

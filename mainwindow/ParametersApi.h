@@ -56,6 +56,11 @@ public:
     virtual void OnLanguage() {}
     // User level changed (MsgUserLogin): the global grid's lock picture.
     virtual void OnUserLogin() {}
+    // The printouts of the global parameter table and the zone parameter
+    // table (the print button of the page dispatches through the alarms
+    // folder's cmdPrint_Click).
+    virtual void PrintGrid_GlobalParam() {}
+    virtual void PrintGrid_ZonenParameter() {}
 
     // ---- recipes ----------------------------------------------------------------
     virtual QString LatestRecipeName() const { return {}; }

@@ -62,6 +62,7 @@ public:
     void KillDoc() override {
         abortJob();
         page_ = 1;
+        foreColor_ = 0;
         makePrinter();
     }
 
@@ -82,6 +83,7 @@ public:
         }
         painter_.reset();
         page_ = 1;
+        foreColor_ = 0;
         makePrinter();
     }
 
@@ -165,7 +167,7 @@ protected:
         QPainter& p = painter();
         const double k = pxPerMm();
         p.setFont(font_);
-        p.setPen(Qt::black);
+        p.setPen(QColor(foreColor_ & 0xFF, (foreColor_ >> 8) & 0xFF, (foreColor_ >> 16) & 0xFF));
         p.drawText(QPointF(x * k, y * k + metrics().ascent()), text);
     }
 

@@ -67,6 +67,9 @@ public:
     void Print(const QString& text);
     // A straight line in the current colour.
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
+    // The colour of the texts that follow (0x00BBGGRR); black at the start of a job.
+    void SetForeColor(int32_t bgr) { foreColor_ = bgr; }
+    int32_t ForeColor() const { return foreColor_; }
     // The device's dots per inch, for printouts that size pictures by dots.
     virtual double DotsPerInch() const { return 600; }
     // The picture stretched smoothly into the rectangle (millimetres).
@@ -81,6 +84,7 @@ public:
 protected:
     virtual void DrawText(double x, double y, const QString& text) = 0;
     int page_ = 1;
+    int32_t foreColor_ = 0;
 
 private:
     bool millimetres_ = false;

@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include "devices/EventListModel.h"
 #include <QTemporaryDir>
 
 #include "devices/DataErrDB.h"

@@ -108,6 +108,12 @@ std::string ExecuteControl(Station& s, const std::string& line, const Responder:
             return "OK";
         }
     }
+    if (cmd == "SPEED") {
+        double factor = 0;
+        if (w.size() != 2 || !Real(arg(1), 0.1, 100.0, factor)) return "ERR SPEED <factor 0.1..100>";
+        s.timeScale = factor;
+        return "OK";
+    }
 
     int a = 0;
     if (!Int(arg(1), 1, 30, a)) return "ERR bad address";
@@ -131,10 +137,21 @@ std::string ExecuteControl(Station& s, const std::string& line, const Responder:
         return "OK";
     }
     if (cmd == "REFUSE" || cmd == "IGNORE") {
+        const std::string usage = "ERR " + cmd + " <a> <code> [<ch>] [READ|WRITE]";
         std::string code = Upper(arg(2));
         int ch = 0;
-        if (code.size() != 3 || (w.size() > 3 && !Int(arg(3), 1, 128, ch))) return "ERR " + cmd + " <a> <code> [<ch>]";
-        c->rules.push_back({ch, code, cmd == "IGNORE"});
+        CommandRule::Access access = CommandRule::Access::Any;
+        std::size_t next = 3;
+        if (code.size() != 3) return usage;
+        if (w.size() > next && Int(arg(next), 1, 128, ch)) ++next;
+        if (w.size() > next) {
+            const std::string a = Upper(arg(next++));
+            if (a == "READ") access = CommandRule::Access::Read;
+            else if (a == "WRITE") access = CommandRule::Access::Write;
+            else return usage;
+        }
+        if (w.size() > next) return usage;
+        c->rules.push_back({ch, code, cmd == "IGNORE", access});
         return "OK";
     }
     if (cmd == "ALLOW") {
@@ -175,7 +192,8 @@ std::string ExecuteControl(Station& s, const std::string& line, const Responder:
         o.setf(std::ios::fixed);
         o.precision(1);
         o << "OK temp=" << z->tempC << " actual=" << s.MeasuredValue(*c, *z) << " setpoint=" << z->p[P_Setpoint]
-          << " mode=" << z->mode << " output=" << s.OutputLevel(*z) << " current=" << z->currentA
+          << " mode=" << z->mode << " output=" << s.OutputLevel(*z) << " manual=" << z->manualOutput
+          << " p21=" << z->p[P_CurrentMonitoring] << " current=" << z->currentA
           << " alarm=" << Hex4(z->alarm) << " status=" << Hex4(s.ZoneStatus(*c, *z)) << " tune=" << z->tuneState
           << " suggestion=" << z->tuneSuggestion << " faults=" << FaultText(*z);
         return o.str();

@@ -298,6 +298,8 @@ private:
 bool RuleMatches(const CommandRule& rule, const Request& r)
 {
     if (rule.code != r.code) return false;
+    if (rule.access == CommandRule::Access::Read && !r.read) return false;
+    if (rule.access == CommandRule::Access::Write && r.read) return false;
     if (rule.channel == 0) return true;
     return r.cls == 'K' && (r.all || r.index == rule.channel);
 }

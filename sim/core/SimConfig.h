@@ -13,9 +13,11 @@ enum class TempUnit { Celsius = 0, Fahrenheit = 1 };
 
 // A command whose code the controller refuses (NAK) or ignores (no answer).
 struct CommandRule {
+    enum class Access { Any, Read, Write };
     int channel = 0;   // 0: every request with this code
     std::string code;  // "MOD", "P00", "ENA", ...
     bool ignore = false;
+    Access access = Access::Any;  // only questions ("...="), only settings, or both
 };
 
 struct ZoneFaults {

@@ -222,7 +222,7 @@ void SimServer::Run()
                 std::lock_guard<std::mutex> g(lock_);
                 // After a stall (a stopped process, a suspended machine) the
                 // model goes on from where it was instead of catching up.
-                station_.Advance(std::min(dt, 2.0));
+                station_.Advance(std::min(dt, 2.0) * station_.timeScale);
                 last = now;
             }
         }

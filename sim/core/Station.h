@@ -151,6 +151,9 @@ public:
     static double DeltaToC(const Controller& c, double v);
 
     std::vector<Cabinet> cabinets;
+    // Simulated seconds per real second of the server's clock (SPEED): a
+    // test that waits for zones to heat runs at a multiple of real time.
+    double timeScale = 1.0;
 
 private:
     void Step(double dt);

@@ -8,6 +8,7 @@
 
 #include "DbTestSupport.h"
 #include "devices/DataErrDB.h"
+#include "devices/EventListModel.h"
 #include "devices/ProgramFlags.h"
 #include "devices/kvzDatabase.h"
 #include "frame/ErrPtnr.h"
@@ -469,17 +470,18 @@ TEST_F(CompactTest, FailureHalfWayKeepsTheFileAndReopensIt) {
     EXPECT_EQ(rows[2].meldung, LNG_Main::GetText(1782));
 }
 
-TEST_F(EventDatabaseTest, AlarmListShowsTheFilteredRows) {
-    SetSqlFilter([] { return SqlFilter{"WHERE Typ = ? ORDER BY Kommt DESC", {2}}; });
+TEST_F(EventDatabaseTest, AlarmListShowsTheFilteredRowsInRowOrder) {
+    SetSqlFilter([] { return SqlFilter{"WHERE Typ = ?", {2}}; });
     SetDB_Path(path);
     ErrLog(LogAlarm, "Zone 1", 1, "Fühlerbruch");
     ErrLog(LogEvent, "SYSTEM", 0, "x");
     Later(1);
     ErrLog(LogAlarm, "Zone 2", 2, "SSR-Schluß");
     ASSERT_TRUE(Data_ErrDB().Refresh());
-    QSqlQueryModel* model = Data_ErrDB().Model();
+    EventListModel* model = Data_ErrDB().Model();
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->data(model->index(0, 6)).toString(), "SSR-Schluß");
+    EXPECT_EQ(model->data(model->index(0, 6)).toString(), "Fühlerbruch");
+    EXPECT_EQ(model->data(model->index(1, 6)).toString(), "SSR-Schluß");
     SetSqlFilter({});
 }
 

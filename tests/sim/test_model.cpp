@@ -213,6 +213,21 @@ TEST_F(ModelTest, DeviationAlarmsInControlMode)
     EXPECT_TRUE(z1.alarm & AL_DeviationLow);
 }
 
+TEST(ControlChannel, SpeedAndTheZonesSettings)
+{
+    kvzsim::Station s(simtest::SmallStation());
+    EXPECT_EQ(ExecuteControl(s, "SPEED 5"), "OK");
+    EXPECT_DOUBLE_EQ(s.timeScale, 5.0);
+    for (const char* bad : {"SPEED", "SPEED 0", "SPEED 101", "SPEED x", "SPEED 2 3"})
+        EXPECT_EQ(ExecuteControl(s, bad).rfind("ERR", 0), 0u) << bad;
+    EXPECT_EQ(ExecuteControl(s, "SET 1 2 MODE 1"), "OK");
+    EXPECT_EQ(ExecuteControl(s, "SET 1 2 OUTPUT 40"), "OK");
+    EXPECT_EQ(ExecuteControl(s, "SET 1 2 P21 1"), "OK");
+    const std::string zone = ExecuteControl(s, "ZONE 1 2");
+    EXPECT_NE(zone.find(" manual=40 "), std::string::npos) << zone;
+    EXPECT_NE(zone.find(" p21=1 "), std::string::npos) << zone;
+}
+
 TEST(ControlChannel, RepliesAndErrors)
 {
     Station s(simtest::SmallStation());

@@ -256,6 +256,22 @@ TEST_F(ResponderTest, RefusedIgnoredAndSilentControllers)
     Run({{"G02?KAN=", Answer("G02=0002")}, {"G01K02P00=0100", Ack("G01")}});
 }
 
+TEST_F(ResponderTest, RulesForQuestionsOnlyOrSettingsOnly)
+{
+    // A master that tells its HI value but refuses to take a new one, then
+    // one that takes it but keeps the old value to itself.
+    EXPECT_EQ(kvzsim::ExecuteControl(station, "REFUSE 1 HIW WRITE"), "OK");
+    Run({{"G01?HIW=", Answer("G01=0450")}, {"G01?HIW=0100", Nak("G01")}});
+    EXPECT_EQ(kvzsim::ExecuteControl(station, "ALLOW 1 HIW"), "OK");
+    EXPECT_EQ(kvzsim::ExecuteControl(station, "IGNORE 1 HIW READ"), "OK");
+    Run({{"G01?HIW=", Silent}, {"G01?HIW=0100", Ack("G01")}});
+    EXPECT_NE(kvzsim::ExecuteControl(station, "DEVICE 1").find(" hiw=100 "), std::string::npos);
+    EXPECT_EQ(kvzsim::ExecuteControl(station, "REFUSE 1 P21 2 WRITE"), "OK");
+    Run({{"G01K02P21=0000", Nak("G01")}, {"G01K01P21=0000", Ack("G01")}});
+    for (const char* bad : {"REFUSE 1 HIW BOTH", "REFUSE 1 HIW 2 READ X", "IGNORE 1 HIW WRITE 2"})
+        EXPECT_EQ(kvzsim::ExecuteControl(station, bad).rfind("ERR", 0), 0u) << bad;
+}
+
 TEST(FormatField, WidthsAndSigns)
 {
     struct F {

@@ -388,3 +388,74 @@ struct SimulatorWithBus {
         return ::testing::AssertionSuccess();
     }
 };
+
+// The simulator serving a station of the test's own (the text of its
+// configuration file), with the library attached; the scan is stopped and
+// the controllers set offline when it goes.
+struct ConfiguredSimulator : SimulatorWithBus {
+    QTemporaryDir configDir;
+
+    ::testing::AssertionResult Start(const char* config) {
+        const QString path = configDir.filePath(QStringLiteral("station.ini"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(config) < 0)
+            return ::testing::AssertionFailure() << "configuration not written";
+        f.close();
+        return SimulatorWithBus::Start({QStringLiteral("--config"), path});
+    }
+    ~ConfiguredSimulator() {
+        if (bus.IsLoaded()) {
+            bus.KVZ485_EnableCyclicScan(0);
+            bus.KVZ485_SetOnlineEx(1, 27, 0);
+        }
+        if (&Bus() == &bus)
+            SetBus(nullptr);
+    }
+};
+
+// One controller as an identification would have found it.
+struct FoundController {
+    int address, master, zones;
+    int32_t type = 3;  // 3 "KVZ III"; other types keep current monitoring P21
+};
+
+// Puts what an identification would have found into the model and tells the
+// library: controllers in Devices, their zones in Zones ("Zone nnn", in
+// address order), zone counts, masters and hexadecimal frames; the library
+// learns each protocol version from a question. The scan is then on.
+inline ::testing::AssertionResult AttachControllers(BusLibrary& bus, const std::vector<FoundController>& list) {
+    int lowest = 31, highest = 0;
+    for (const FoundController& c : list) {
+        lowest = std::min(lowest, c.address);
+        highest = std::max(highest, c.address);
+    }
+    DevicesTable().ReDim(lowest, highest);
+    int zone = 0;
+    for (const FoundController& c : list) {
+        clsKVZ_Device& d = Devices(c.address);
+        d.SetDeviceNo(uint8_t(c.address));
+        d.anz_kk = int16_t(c.zones);
+        d.Master = uint8_t(c.master);
+        d.AZ = 101;
+        d.Typ = c.type;
+        d.Protokollversion = 380;
+        d.SetSupportsHexMode(1);
+        d.SetTemperaturEinheit(1);
+        bus.KVZ485_Set_AnzKan(uint8_t(c.address), uint8_t(c.zones));
+        bus.KVZ485_Set_Master(uint8_t(c.address), uint8_t(c.master));
+        bus.KVZ485_SetSupportstate_HEX(uint8_t(c.address), 1);
+        bus.KVZ485_SetOnline(uint8_t(c.address), 1);
+        std::vector<char> ask(1025, '\0');
+        const QByteArray q = QStringLiteral("G%1?PRV=").arg(c.address, 2, 10, QLatin1Char('0')).toLatin1();
+        std::memcpy(ask.data(), q.constData(), size_t(q.size()));
+        if (bus.KVZ485_AskCmd(ask.data()) != 0)
+            return ::testing::AssertionFailure() << "controller " << c.address << " does not answer";
+        for (int ch = 1; ch <= c.zones; ++ch) {
+            ++zone;
+            Zones(zone).Init(int16_t(zone), int16_t(c.address), int16_t(ch));
+            Zones(zone).ZoneName = QStringLiteral("Zone %1").arg(zone, 3, 10, QLatin1Char('0'));
+        }
+    }
+    bus.KVZ485_EnableCyclicScan(1);
+    return ::testing::AssertionSuccess();
+}
