@@ -47,9 +47,6 @@ public:
     virtual int16_t DiagLeftTab() const { return 2; }
     virtual void SetDiagLeftTab(int16_t /*tab*/) {}
     virtual void CreateDiagnoseProtokollPreview() {}
-    // The diagnosis choice was rebuilt (CheckDiagZonesSelection): the start
-    // button is enabled while it holds zones, its label shows the words.
-    virtual void ShowDiagnosisChoice(int16_t /*count*/, const QString& /*text*/) {}
     // A run is unsaved (asked about before a tool change).
     virtual bool HasUnsavedRun() const { return false; }
     // Before another tool becomes active: asks about an unsaved run (text

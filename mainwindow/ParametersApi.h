@@ -57,8 +57,7 @@ public:
     // User level changed (MsgUserLogin): the global grid's lock picture.
     virtual void OnUserLogin() {}
     // The printouts of the global parameter table and the zone parameter
-    // table (the print button of the page dispatches through the alarms
-    // folder's cmdPrint_Click).
+    // table (the page's print button, by its left tab).
     virtual void PrintGrid_GlobalParam() {}
     virtual void PrintGrid_ZonenParameter() {}
 
@@ -70,10 +69,6 @@ public:
     virtual void doLoadRecipe(const QString& /*name*/, const QString& /*path*/) {}
     // Every recipe value NoValue (no standard recipe).
     virtual void ClearRecipeValues() {}
-
-    // ---- printouts (cmdPrint(1): left tab 1 and 2) ------------------------------
-    virtual void PrintGrid_GlobalParam() {}
-    virtual void PrintGrid_ZonenParameter() {}
 };
 
 inline ParametersApi& Parameters() { return PageSlot<ParametersApi>::Get(); }

@@ -232,7 +232,7 @@ void OverviewModule::CheckDiagZonesSelection() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("CheckDiagZonesSelection"));
     if (!ep.Step(1, [&] { CheckSelectedZones(ChoiceDiagnosis); }))
         return;
-    ep.Step(2, [&] { Alarms().ShowDiagnosisChoice(selection_[2].Count, SelectionText(ChoiceDiagnosis)); });
+    ep.Step(2, [] { Alarms().OnDiagZoneChoice(); });
 }
 
 QString OverviewModule::SelectionText(int page) {

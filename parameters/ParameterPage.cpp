@@ -22,6 +22,7 @@
 #include "frame/ToolPaths.h"
 #include "frame/WrapButton.h"
 #include "frame/modHinweis.h"
+#include "mainwindow/AlarmsApi.h"
 #include "mainwindow/MainState.h"
 #include "mainwindow/MainWindowApi.h"
 #include "mainwindow/OverviewApi.h"
@@ -551,12 +552,9 @@ void ParameterPage::cmdSend_Click() {
     ep.Step(2, [&] { CompareRecipes(); });
 }
 
-void ParameterPage::cmdPrint_Click() {
-    if (leftTab_ == 1)
-        PrintGrid_GlobalParam();
-    else if (leftTab_ == 2)
-        PrintGrid_ZonenParameter();
-}
+// The print button shares its handler with the diagnosis page's (by the
+// left tab: a hint on the recipe page, else the table shown).
+void ParameterPage::cmdPrint_Click() { Alarms().cmdPrint_Click(1); }
 
 void ParameterPage::PrintGrid_GlobalParam() { Printouts::PrintGrid_GlobalParam(*gridGlob_); }
 

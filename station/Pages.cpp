@@ -1,5 +1,7 @@
 #include "station/Pages.h"
 
+#include "alarms/Install.h"
+#include "mainwindow/AlarmsApi.h"
 #include "mainwindow/OverviewApi.h"
 #include "mainwindow/ParametersApi.h"
 #include "mainwindow/TrendApi.h"
@@ -21,6 +23,8 @@ void InstallPages() {
         InstallTrendPage();
     if (!PageSlot<ParametersApi>::Installed())
         InstallParametersPage();
+    if (!PageSlot<AlarmsApi>::Installed())
+        InstallAlarmsPages();
 }
 
 }  // namespace Station
