@@ -711,8 +711,8 @@ void frmConfig::cmdBack_Click() {
 
 void frmConfig::Check_UserLevel() {
     userPage_->Check_UserLevel();
-    lblAnzRetrys_->setVisible(userPage_->model().view().retryLabelVisible);
     const int level = SettingsHooks::UserLevel();
+    lblAnzRetrys_->setVisible(level == UserAccount::MaxUserLevel);
     // A step-down leaves the pages it no longer opens.
     ports_.OnUserLevel(level);
     if (tab_ == 9 && level < 4)
