@@ -83,24 +83,35 @@ void Grid::SetRedraw(bool on) {
         ++redraw_;
         return;
     }
-    if (redraw_ > 0 && --redraw_ == 0 && dirty_) {
-        dirty_ = false;
-        emit changed();
+    if (redraw_ > 0 && --redraw_ == 0 && dirty_ && !queued_) {
+        queued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            queued_ = false;
+            if (redraw_ == 0 && std::exchange(dirty_, false))
+                emit changed();
+        }, Qt::QueuedConnection);
     }
 }
 
 void Grid::touch() {
-    if (redraw_ > 0) {
-        dirty_ = true;
+    // A cell is changed through the reference Cell() hands out, after this
+    // call: the table is shown once the changes of this turn are done.
+    dirty_ = true;
+    if (redraw_ > 0 || queued_)
         return;
-    }
-    emit changed();
+    queued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        queued_ = false;
+        if (redraw_ == 0 && std::exchange(dirty_, false))
+            emit changed();
+    }, Qt::QueuedConnection);
 }
 
 GridView::GridView(Grid& grid, QWidget* parent) : QTableWidget(parent), grid_(grid) {
     setObjectName(grid.Name());
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);

@@ -78,6 +78,7 @@ private:
     int col_ = 0;
     int redraw_ = 0;
     bool dirty_ = false;
+    bool queued_ = false;
 };
 
 // Shows a Grid; a touch on a cell makes it the current cell and is told.

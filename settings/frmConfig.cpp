@@ -194,6 +194,7 @@ void frmConfig::buildPorts(QWidget* page) {
     fraSimulation_->setObjectName(QStringLiteral("fraSimulation"));
     fraSimulation_->setGeometry(touch::rectTw(240, 1080, 5655, 1815));
     fraSimulation_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    fraSimulation_->setAutoFillBackground(true);
     auto* simText = label(fraSimulation_, "lblSimulation", QRect(8, 8, touch::px(5655) - 16, touch::px(1815) - 16));
     simText->setAlignment(Qt::AlignCenter);
     fraSimulation_->hide();
@@ -211,6 +212,7 @@ void frmConfig::buildPorts(QWidget* page) {
     GridBusStat_->setGeometry(12, 28, 376, 310);
     cmdResetStat_ = button(Frame3_, "cmdResetStat", QRect(12, 346, 200, 44));
     lblAnzRetrys_ = label(Frame3_, "lblAnzRetrys", QRect(230, 346, 150, 44));
+    Frame3_->resize(400, 400);
     lblAnzRetrys_->hide();
 
     connect(portTabs_, &QTabBar::currentChanged, this, [this](int index) {
@@ -256,6 +258,7 @@ void frmConfig::showPorts() {
         combos[i]->setGeometry(touch::rectTw(2685, comboTops[i] - up, 3225, 450));
     }
     fraSimulation_->setVisible(ports_.SimulationShown());
+    fraSimulation_->raise();
     cmdSetPortSettings_->setText(ports_.SetButtonCaption());
     cmdCancelSettings_->setVisible(ports_.CancelVisible());
     cmdCancelSettings_->setEnabled(ports_.CancelVisible());
@@ -280,14 +283,14 @@ void frmConfig::buildGroups(QWidget* page) {
 void frmConfig::showGroups() {
     // The design places the tables in twips from the page's top; the page
     // here starts below the page strip.
-    const int top = GroupTables::TablesTop - 900;
+    const int top = GroupTables::TablesTop - 300;
     for (int i = 0; i < 4; ++i) {
         Grid& g = groups_.Table(i);
         grids_[size_t(i)]->setGeometry(touch::px(groups_.TableLeft(i)), touch::px(top),
                                        touch::px(g.Width()) + 2, touch::px(g.Height()));
         lblCaption_[size_t(i)]->setGeometry(touch::px(groups_.CaptionLeft(i)), touch::px(top - 540), 260, 30);
     }
-    cmdDefaultGrpSettings_->setGeometry(touch::px(groups_.ButtonLeft()), touch::px(groups_.ButtonTop() - 900),
+    cmdDefaultGrpSettings_->setGeometry(touch::px(groups_.ButtonLeft()), touch::px(groups_.ButtonTop() - 300),
                                         touch::px(GroupTables::ButtonWidth), touch::px(GroupTables::ButtonHeight));
     cmdDefaultGrpSettings_->setEnabled(groups_.DefaultEnabled());
 }
