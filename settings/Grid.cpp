@@ -22,22 +22,21 @@ void Grid::SetSize(int rows, int cols) {
     touch();
 }
 
-GridCell& Grid::Cell(int row, int col) {
+size_t Grid::index(int row, int col) const {
     if (row < 0 || row >= rows_)
         ErrPtnr::Raise(30009, QStringLiteral("Invalid Row value"));
     if (col < 0 || col >= cols_)
         ErrPtnr::Raise(30010, QStringLiteral("Invalid Col value"));
-    touch();
-    return cells_[size_t(row * cols_ + col)];
+    return size_t(row * cols_ + col);
 }
 
-const GridCell& Grid::Cell(int row, int col) const {
-    if (row < 0 || row >= rows_)
-        ErrPtnr::Raise(30009, QStringLiteral("Invalid Row value"));
-    if (col < 0 || col >= cols_)
-        ErrPtnr::Raise(30010, QStringLiteral("Invalid Col value"));
-    return cells_[size_t(row * cols_ + col)];
+GridCell& Grid::Cell(int row, int col) {
+    const size_t at = index(row, col);
+    touch();
+    return cells_[at];
 }
+
+const GridCell& Grid::Cell(int row, int col) const { return cells_[index(row, col)]; }
 
 void Grid::SetText(int row, int col, const QString& text) { Cell(row, col).text = text; }
 
@@ -50,8 +49,7 @@ void Grid::ClearTexts() {
 int Grid::ColWidth(int col) const { return col >= 0 && col < cols_ ? widths_[size_t(col)] : 0; }
 
 void Grid::SetColWidth(int col, int twips) {
-    if (col < 0 || col >= cols_)
-        ErrPtnr::Raise(30010, QStringLiteral("Invalid Col value"));
+    index(0, col);
     widths_[size_t(col)] = twips;
     touch();
 }
@@ -66,8 +64,7 @@ int Grid::Width() const {
 int Grid::RowHeight(int row) const { return row >= 0 && row < rows_ ? heights_[size_t(row)] : 0; }
 
 void Grid::SetRowHeight(int row, int twips) {
-    if (row < 0 || row >= rows_)
-        ErrPtnr::Raise(30009, QStringLiteral("Invalid Row value"));
+    index(row, 0);
     heights_[size_t(row)] = twips;
     touch();
 }

@@ -64,6 +64,8 @@ signals:
 
 private:
     void touch();
+    // The cell's place; a row or column outside the table is a failure.
+    size_t index(int row, int col) const;
 
     QString name_;
     int rows_ = 0;

@@ -32,34 +32,25 @@ int listingTimeOut() { return Drives::TimeOut() * 5; }
 
 QString withSlash(const QString& p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); }
 
-// Sub-folders of the folder whose names match the pattern, in listing order.
-QStringList foldersMatching(const QString& folder, const QString& pattern) {
+// Entries of the folder whose names match the pattern, in listing order:
+// its sub-folders, or its files.
+QStringList matching(const QString& folder, const QString& pattern, bool folders) {
     QStringList out;
     const QString dir = PathMatch::ResolveCase(folder);
     if (!QFileInfo(dir).isDir())
         return out;
     for (const QString& e : PathMatch::RawEntries(dir)) {
-        if (e.startsWith(QLatin1Char('.')))
+        if (e.startsWith(QLatin1Char('.')) || !PathMatch::WildcardMatch(pattern, e))
             continue;
-        if (PathMatch::WildcardMatch(pattern, e) && QFileInfo(withSlash(dir) + e).isDir())
+        const QFileInfo info(withSlash(dir) + e);
+        if (folders ? info.isDir() : info.isFile())
             out << e;
     }
     return out;
 }
 
-QStringList filesMatching(const QString& folder, const QString& pattern) {
-    QStringList out;
-    const QString dir = PathMatch::ResolveCase(folder);
-    if (!QFileInfo(dir).isDir())
-        return out;
-    for (const QString& e : PathMatch::RawEntries(dir)) {
-        if (e.startsWith(QLatin1Char('.')))
-            continue;
-        if (PathMatch::WildcardMatch(pattern, e) && QFileInfo(withSlash(dir) + e).isFile())
-            out << e;
-    }
-    return out;
-}
+QStringList foldersMatching(const QString& folder, const QString& pattern) { return matching(folder, pattern, true); }
+QStringList filesMatching(const QString& folder, const QString& pattern) { return matching(folder, pattern, false); }
 
 std::optional<QByteArray> readWhole(const QString& path, qsizetype cap) {
     QFile f(PathMatch::ResolveCase(path));

@@ -174,26 +174,10 @@ void ToolsModel::cmdDeleteDetail_Click() {
     if (!busy.Entered())
         return;
     ErrPtnr::Proc ep(kModule, QStringLiteral("cmdDeleteDetail_Click"));
-    bool go = false;
-    if (!ep.Step(1, [&] { go = UserAccount::CheckLevel(3); }) || !go)
-        return;
     TileEntry entry;
-    if (!ep.Step(2, [&] {
-            if (const TileEntry* e = lvwToolData.Selected())
-                entry = *e;
-            else {
-                shortInfo(601);
-                go = false;
-            }
-        }) || !go)
+    if (!pickEntry(ep, 3, lvwToolData, 601, 4, 602, entry))
         return;
-    if (!ep.Step(3, [&] {
-            if (!ActiveToolDir.isEmpty() && entry.tag.contains(ActiveToolDir)) {
-                shortInfo(602);
-                go = false;
-            }
-        }) || !go)
-        return;
+    bool go = false;
     QString question;
     if (!ep.Step(4, [&] {
             if (entry.group == QLatin1String("DIAGFILES"))
@@ -228,19 +212,10 @@ void ToolsModel::cmdRenameDetail_Click() {
     if (!busy.Entered())
         return;
     ErrPtnr::Proc ep(kModule, QStringLiteral("cmdRenameDetail_Click"));
-    bool go = false;
-    if (!ep.Step(1, [&] { go = UserAccount::CheckLevel(3); }) || !go)
-        return;
     TileEntry entry;
-    if (!ep.Step(2, [&] {
-            if (const TileEntry* e = lvwToolData.Selected())
-                entry = *e;
-            else {
-                shortInfo(605);
-                go = false;
-            }
-        }) || !go)
+    if (!pickEntry(ep, 3, lvwToolData, 605, 4, 0, entry))
         return;
+    bool go = false;
     // The name's part after the list text (its earlier dots and its
     // extension) stays, and so does its folder: only the text is replaced.
     QString folder, rest;

@@ -26,7 +26,6 @@ QString t(int id) { return LNG_Main::GetText(id); }
 
 void okMessage(const QString& text, int kind) { modHinweis::ShowMsg(text, QString(), QStringLiteral("OK"), QString(), kind); }
 
-bool yesNo(const QString& text, int kind) { return modHinweis::ShowMsg(text, TextYes, QString(), TextNo, kind) == 1; }
 
 // The drop questions: Yes needs user level 3.
 bool askWithLevel3(const QString& text) {
@@ -141,38 +140,9 @@ void ToolsModel::lvwDrives_OLEDragDrop(const QMimeData* data, const QString& dro
 bool ToolsModel::DoCopyTool(const QString& source, const QString& target, QString name) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("DoCopyTool"));
     bool result = false;
-    QString folder;
-    for (;;) {
-        bool again = false;
-        bool stop = false;
-        QString checked;
-        if (!ep.Step(1, [&] {
-                checked = SafePath::CheckedName(name);
-                folder = checked.isEmpty() ? QString() : safeChildPath(target, checked);
-                if (folder.isEmpty()) {
-                    // A name that cannot be a folder of the drive: asked anew.
-                    okMessage(Functions::GetHintText(3), 1);
-                    again = true;
-                } else if (Dateisystem::DirExists(folder)) {
-                    if (!yesNo(t(563), 1)) {
-                        stop = true;
-                        return;
-                    }
-                    again = true;
-                }
-                if (again) {
-                    QString entered;
-                    if (!keyb(t(583), t(593) + name, entered)) {
-                        stop = true;
-                        return;
-                    }
-                    name = entered;
-                }
-            }) || stop)
-            return result;
-        if (!again)
-            break;
-    }
+    if (!freeName(ep, target, name, QString(), true, 563, 583, 593))
+        return result;
+    const QString folder = safeChildPath(target, name);
     QString destination;
     if (!ep.Step(2, [&] { destination = Dateisystem::CreateSavePath(folder); }))
         return result;
@@ -268,39 +238,8 @@ void ToolsModel::lvwDetailDrives_OLEDragDrop(const QMimeData* data, const QStrin
 bool ToolsModel::DoCopyRecipe(const QString& source, const QString& target, QString name) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("DoCopyRecipe"));
     bool result = false;
-    QString file;
-    for (;;) {
-        bool again = false;
-        bool stop = false;
-        QString checked;
-        if (!ep.Step(1, [&] {
-                checked = SafePath::CheckedName(name);
-                file = checked.isEmpty() ? QString() : safeChildPath(target, checked + QStringLiteral(".rzp"));
-                if (file.isEmpty()) {
-                    okMessage(Functions::GetHintText(3), 1);
-                    again = true;
-                } else if (Dateisystem::FileExists(file)) {
-                    if (!yesNo(t(656), 1)) {
-                        stop = true;
-                        return;
-                    }
-                    again = true;
-                }
-                if (again) {
-                    QString entered;
-                    if (!keyb(t(657), t(658) + name, entered)) {
-                        stop = true;
-                        return;
-                    }
-                    name = entered;
-                }
-            }) || stop)
-            return result;
-        if (!again) {
-            name = checked;
-            break;
-        }
-    }
+    if (!freeName(ep, target, name, QStringLiteral(".rzp"), false, 656, 657, 658))
+        return result;
     QString folder;
     if (!ep.Step(2, [&] { folder = Dateisystem::CreateSavePath(target); }))
         return result;

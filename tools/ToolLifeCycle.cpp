@@ -165,19 +165,10 @@ void ToolsModel::cmdNewTool_Click() {
     if (!busy.Entered())
         return;
     ErrPtnr::Proc ep(kModule, QStringLiteral("cmdNewTool_Click"));
-    bool go = false;
-    if (!ep.Step(1, [&] { go = UserAccount::CheckLevel(3); }) || !go)
-        return;
     TileEntry drive;
-    if (!ep.Step(2, [&] {
-            if (TileEntry* d = lvwDrives.Selected()) {
-                drive = *d;
-            } else {
-                modHinweis::ShowMsg(t(611), QString(), QStringLiteral("OK"), QString(), 3);
-                go = false;
-            }
-        }) || !go)
+    if (!pickEntry(ep, 3, lvwDrives, 611, 3, 0, drive))
         return;
+    bool go = true;
     if (!ep.Step(3, [&] {
             const auto space = Drives::SpaceOf(drive.text);
             if (double(space ? space->free : 0) < NewToolBytes) {
@@ -257,26 +248,10 @@ void ToolsModel::cmdRenameTool_Click() {
     if (!busy.Entered())
         return;
     ErrPtnr::Proc ep(kModule, QStringLiteral("cmdRenameTool_Click"));
-    bool go = false;
-    if (!ep.Step(1, [&] { go = UserAccount::CheckLevel(3); }) || !go)
-        return;
     TileEntry tool;
-    if (!ep.Step(2, [&] {
-            if (TileEntry* e = lvwTools.Selected())
-                tool = *e;
-            else {
-                shortInfo(607);
-                go = false;
-            }
-        }) || !go)
+    if (!pickEntry(ep, 3, lvwTools, 607, 4, 608, tool))
         return;
-    if (!ep.Step(3, [&] {
-            if ((tool.tag + QLatin1Char('/')).contains(ActiveToolDir) && !ActiveToolDir.isEmpty()) {
-                shortInfo(608);
-                go = false;
-            }
-        }) || !go)
-        return;
+    bool go = false;
     QString parent;
     if (!ep.Step(4, [&] { parent = tool.tag.left(tool.tag.size() - tool.text.size()); }))
         return;
@@ -337,26 +312,10 @@ void ToolsModel::cmdDelete_Click() {
     if (!busy.Entered())
         return;
     ErrPtnr::Proc ep(kModule, QStringLiteral("cmdDelete_Click"));
-    bool go = false;
-    if (!ep.Step(1, [&] { go = UserAccount::CheckLevel(3); }) || !go)
-        return;
     TileEntry tool;
-    if (!ep.Step(2, [&] {
-            if (TileEntry* e = lvwTools.Selected())
-                tool = *e;
-            else {
-                shortInfo(613);
-                go = false;
-            }
-        }) || !go)
+    if (!pickEntry(ep, 3, lvwTools, 613, 4, 580, tool))
         return;
-    if (!ep.Step(3, [&] {
-            if ((tool.tag + QLatin1Char('/')).contains(ActiveToolDir) && !ActiveToolDir.isEmpty()) {
-                shortInfo(580);
-                go = false;
-            }
-        }) || !go)
-        return;
+    bool go = false;
     if (!ep.Step(4, [&] { go = yesNo(StringFunctions::Sprintf(t(713), tool.text), 1); }) || !go)
         return;
     if (!ep.Step(5, [&] {

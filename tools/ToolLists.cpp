@@ -9,7 +9,10 @@
 #include "frame/SplashWindow.h"
 #include "frame/ToolPaths.h"
 #include "touch/Entry.h"
+#include "frame/modHinweis.h"
 #include "platform/Dateisystem.h"
+#include "platform/SafePath.h"
+#include "users/UserAccount.h"
 #include "tools/Drives.h"
 
 #include <utility>
@@ -85,6 +88,68 @@ ToolsModel::BusyScope::~BusyScope() {
         model_.SearchLogicalDrives();
     } else if (std::exchange(model_.activePending_, false)) {
         model_.ShowActiveTool();
+    }
+}
+
+bool ToolsModel::pickEntry(ErrPtnr::Proc& ep, int level, TileList& list, int noneText, int noneKind, int activeText,
+                           TileEntry& entry) {
+    bool go = false;
+    if (!ep.Step(1, [&] { go = UserAccount::CheckLevel(level); }) || !go)
+        return false;
+    if (!ep.Step(2, [&] {
+            if (const TileEntry* e = list.Selected())
+                entry = *e;
+            else {
+                modHinweis::ShowMsg(t(noneText), QString(), QStringLiteral("OK"), QString(), noneKind);
+                go = false;
+            }
+        }) || !go)
+        return false;
+    if (activeText == 0)
+        return true;
+    return ep.Step(3, [&] {
+        // Exact and case-sensitive, as the tool's folder is compared.
+        if (!ActiveToolDir.isEmpty() && (entry.tag + QLatin1Char('/')).contains(ActiveToolDir)) {
+            modHinweis::ShowMsg(t(activeText), QString(), QStringLiteral("OK"), QString(), 4);
+            go = false;
+        }
+    }) && go;
+}
+
+bool ToolsModel::freeName(ErrPtnr::Proc& ep, const QString& target, QString& name, const QString& suffix, bool folder,
+                          int clashText, int promptText, int presetText) {
+    for (;;) {
+        bool again = false;
+        bool stop = false;
+        QString checked;
+        if (!ep.Step(1, [&] {
+                checked = SafePath::CheckedName(name);
+                const QString path = checked.isEmpty() ? QString() : safeChildPath(target, checked + suffix);
+                if (path.isEmpty()) {
+                    // A name that cannot be one entry of the folder: asked anew.
+                    modHinweis::ShowMsg(Functions::GetHintText(3), QString(), QStringLiteral("OK"), QString(), 1);
+                    again = true;
+                } else if (folder ? Dateisystem::DirExists(path) : Dateisystem::FileExists(path)) {
+                    if (modHinweis::ShowMsg(t(clashText), TextYes, QString(), TextNo, 1) != 1) {
+                        stop = true;
+                        return;
+                    }
+                    again = true;
+                }
+                if (again) {
+                    QString entered;
+                    if (!keyb(t(promptText), t(presetText) + name, entered)) {
+                        stop = true;
+                        return;
+                    }
+                    name = entered;
+                }
+            }) || stop)
+            return false;
+        if (!again) {
+            name = checked;
+            return true;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/ErrPtnr.h"
 #include "tools/TileList.h"
 
 #include <QImage>
@@ -123,6 +124,16 @@ private:
     };
 
     void searchLogicalDrives();
+    // The first steps of a gesture on an entry: the user level, an entry
+    // chosen in the list (else the message noneText of the kind), and, with
+    // activeText, none of the active tool (else that short information).
+    bool pickEntry(ErrPtnr::Proc& ep, int level, TileList& list, int noneText, int noneKind, int activeText,
+                   TileEntry& entry);
+    // Asks for another name while the target exists or the name cannot be
+    // one (suffix: what follows the name in the file's name). False when the
+    // operator declines or ends the keyboard; name is then as it was.
+    bool freeName(ErrPtnr::Proc& ep, const QString& target, QString& name, const QString& suffix, bool folder,
+                  int clashText, int promptText, int presetText);
     bool keyb(const QString& prompt, const QString& preset, QString& entered);
     QString driveOfTool(const QString& toolTag);
     void setButtons(const QString& group);

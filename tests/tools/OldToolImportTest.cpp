@@ -165,17 +165,17 @@ TEST_F(OldToolImportTest, ConvertsGoodViewsAndReportsTheRest) {
 
     // Short, garbage and escaping views are reported; nothing left the stick.
     int malformed = 0;
-    for (const auto& r : reports)
+    for (const auto& r : answers.reports)
         if (r.procedure == "ImportTool")
             ++malformed;
-    EXPECT_EQ(malformed, 3) << ReportsText();
+    EXPECT_EQ(malformed, 3) << answers.ReportsText();
     EXPECT_EQ(QDir(tool + "PICS").entryList({"*.BMP"}, QDir::Files).size(), 2);
     EXPECT_FALSE(QFileInfo::exists(work + "/evil"));
     EXPECT_FALSE(QFileInfo::exists(fixed + "evil"));
 
     // The current-layout tool is copied; the one that cannot be is told.
     EXPECT_EQ(ReadAll(work + "/TOOLS/CURRENT/parameter/x.rzp"), "[x]");
-    EXPECT_TRUE(Asked(610));
+    EXPECT_TRUE(answers.Asked(610));
     EXPECT_FALSE(window.ButtonsEnabled());
 }
 
@@ -187,10 +187,10 @@ TEST_F(OldToolImportTest, ExistingToolsAreOnlyOverwrittenOnYes) {
     for (int i = 0; i < window.Tools().size(); ++i)
         window.SetChecked(i, window.Tools()[i].text == "Mould One" || window.Tools()[i].text == "CURRENT");
     // No: the last button of the plain question, the second of the other.
-    onMessage = [](const modHinweis::MsgRequest& m) -> int16_t { return m.ex ? 2 : 3; };
+    answers.onMessage = [](const modHinweis::MsgRequest& m) -> int16_t { return m.ex ? 2 : 3; };
     window.cmdImport_Click();
-    EXPECT_TRUE(Asked(914));
-    EXPECT_TRUE(Asked(913));
+    EXPECT_TRUE(answers.Asked(914));
+    EXPECT_TRUE(answers.Asked(913));
     EXPECT_FALSE(QFile::exists(work + "/TOOLS/MOULD ONE/PICS/BILD000.BMP"));
     EXPECT_FALSE(QFile::exists(work + "/TOOLS/CURRENT/parameter/x.rzp"));
     EXPECT_EQ(ReadAll(work + "/TOOLS/CURRENT/keep.txt"), "kept");

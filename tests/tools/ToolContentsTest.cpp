@@ -84,12 +84,12 @@ TEST_F(ToolContents, ListsWhatAToolHoldsAndSetsTheButtonsByKind) {
 }
 
 TEST_F(ToolContents, DeletingEntriesUpdatesTheOverviewAndSparesTheActiveTool) {
-    onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
     Open("STANDARD");
     SelectData("R1");
     model.cmdDeleteDetail_Click();
-    EXPECT_TRUE(Asked(602));
-    EXPECT_FALSE(Asked(705));
+    EXPECT_TRUE(answers.Asked(602));
+    EXPECT_FALSE(answers.Asked(705));
     EXPECT_TRUE(QFile::exists(WorkTools() + "STANDARD/parameter/R1.rzp"));
 
     Open("MOULD");
@@ -97,7 +97,7 @@ TEST_F(ToolContents, DeletingEntriesUpdatesTheOverviewAndSparesTheActiveTool) {
     EXPECT_EQ(model.lvwTools.Find(key)->SubText(1), "2" + t(648));
     SelectData("ONE");
     model.cmdDeleteDetail_Click();
-    EXPECT_TRUE(Asked(705));
+    EXPECT_TRUE(answers.Asked(705));
     EXPECT_FALSE(QFile::exists(WorkTools() + "MOULD/parameter/ONE.rzp"));
     EXPECT_FALSE(Data("ONE"));
     EXPECT_EQ(model.lvwTools.Find(key)->SubText(1), "1" + t(603));
@@ -108,10 +108,10 @@ TEST_F(ToolContents, DeletingEntriesUpdatesTheOverviewAndSparesTheActiveTool) {
     EXPECT_EQ(model.lvwTools.Find(key)->SubText(2), "");
 
     // Day files are never deleted (no question either).
-    messages.clear();
+    answers.messages.clear();
     SelectData("15.03.2007");
     model.cmdDeleteDetail_Click();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(QFile::exists(WorkTools() + "MOULD/LOGFILES/20070315.CDB"));
 }
 
@@ -129,8 +129,8 @@ TEST_F(ToolContents, RenamingReplacesOnlyTheListedPartOfTheName) {
     SelectData("ABC");
     typed = {"../x", "ABC", kEsc};
     model.cmdRenameDetail_Click();
-    EXPECT_EQ(messages.at(0).text, Functions::GetHintText(3));
-    EXPECT_TRUE(Asked(708));
+    EXPECT_EQ(answers.messages.at(0).text, Functions::GetHintText(3));
+    EXPECT_TRUE(answers.Asked(708));
     EXPECT_TRUE(QFile::exists(WorkTools() + "MOULD/LOGFILES/ABC.log"));
 }
 
@@ -149,12 +149,12 @@ TEST_F(ToolContents, RenamingTheStandardRecipeOfTheActiveToolFollowsInSettingsAn
 }
 
 TEST_F(ToolContents, CopyingAToolByDroppingItOnADrive) {
-    onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
     const QString mould = KeyOf(model.lvwTools, "MOULD");
     std::unique_ptr<QMimeData> drag(model.lvwTools.DragData(mould));
     model.lvwDrives_OLEDragDrop(drag.get(), DriveKey(stick));
-    EXPECT_TRUE(Asked(719));
-    EXPECT_TRUE(Asked(584)) << ReportsText();
+    EXPECT_TRUE(answers.Asked(719));
+    EXPECT_TRUE(answers.Asked(584)) << answers.ReportsText();
     const QString copy = StickTools() + "MOULD/";
     for (const char* f : {"PICS/BILD000.INI", "PICS/BILD000.bmp", "Wartung/index.htm", "parameter/ONE.rzp",
                           "SETTINGS.INI", "Import.Ini"})
@@ -165,48 +165,48 @@ TEST_F(ToolContents, CopyingAToolByDroppingItOnADrive) {
     EXPECT_EQ(model.lvwDrives.Find(DriveKey(stick))->SubText(2), "1" + t(644));
 
     // Onto its own drive: the clash, then a new name with "Kopie von".
-    messages.clear();
+    answers.messages.clear();
     typed = {"MOULD2"};
     model.lvwDrives_ItemClick(DriveKey(fixed));
     drag.reset(model.lvwTools.DragData(KeyOf(model.lvwTools, "MOULD")));
     model.lvwDrives_OLEDragDrop(drag.get(), DriveKey(fixed));
-    EXPECT_TRUE(Asked(563));
+    EXPECT_TRUE(answers.Asked(563));
     EXPECT_EQ(presets.back(), t(593) + "MOULD");
     EXPECT_TRUE(QFile::exists(WorkTools() + "MOULD2/parameter/ONE.rzp"));
 
     // A tool never activated has no settings file: still a success.
-    messages.clear();
+    answers.messages.clear();
     drag.reset(model.lvwTools.DragData(KeyOf(model.lvwTools, "EMPTY")));
     model.lvwDrives_OLEDragDrop(drag.get(), DriveKey(net));
-    EXPECT_TRUE(Asked(584));
-    EXPECT_FALSE(Asked(609));
+    EXPECT_TRUE(answers.Asked(584));
+    EXPECT_FALSE(answers.Asked(609));
     EXPECT_TRUE(QFileInfo(NetTools() + "EMPTY").isDir());
 
     // A drop on free space or from another list does nothing.
-    messages.clear();
+    answers.messages.clear();
     model.lvwDrives_OLEDragDrop(drag.get(), QString());
     std::unique_ptr<QMimeData> foreign(model.lvwDetailDrives.DragData(mould));
     model.lvwDrives_OLEDragDrop(foreign.get(), DriveKey(stick));
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(reports.empty()) << ReportsText();
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
 TEST_F(ToolContents, CopyingRecipesAndFoldersOntoTools) {
-    onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
     Open("MOULD");
     const QString mould = KeyOf(model.lvwDetailDrives, "MOULD");
     const QString standard = KeyOf(model.lvwDetailDrives, "STANDARD");
 
     std::unique_ptr<QMimeData> drag(model.lvwToolData.DragData(Data("ONE")->key));
     model.lvwDetailDrives_OLEDragDrop(drag.get(), standard);
-    EXPECT_TRUE(Asked(715));
+    EXPECT_TRUE(answers.Asked(715));
     EXPECT_TRUE(QFile::exists(WorkTools() + "STANDARD/parameter/ONE.rzp"));
     EXPECT_EQ(model.lvwTools.Find(standard)->SubText(1), "2" + t(651));
 
     // Onto its own tool: the clash and a new name.
     typed = {"ONE b"};
     model.lvwDetailDrives_OLEDragDrop(drag.get(), mould);
-    EXPECT_TRUE(Asked(656));
+    EXPECT_TRUE(answers.Asked(656));
     EXPECT_EQ(presets.back(), t(658) + "ONE");
     EXPECT_TRUE(QFile::exists(WorkTools() + "MOULD/parameter/ONE b.rzp"));
 
@@ -217,20 +217,20 @@ TEST_F(ToolContents, CopyingRecipesAndFoldersOntoTools) {
     EXPECT_EQ(model.lvwTools.Find(standard)->SubText(2), t(652));
 
     // The process view onto its own tool: asked, then done at once.
-    messages.clear();
+    answers.messages.clear();
     drag.reset(model.lvwToolData.DragData(Data(t(661))->key));
     model.lvwDetailDrives_OLEDragDrop(drag.get(), mould);
-    EXPECT_TRUE(Asked(655));
-    EXPECT_TRUE(Asked(718));
-    EXPECT_FALSE(Asked(717));
+    EXPECT_TRUE(answers.Asked(655));
+    EXPECT_TRUE(answers.Asked(718));
+    EXPECT_FALSE(answers.Asked(717));
     EXPECT_TRUE(QFile::exists(WorkTools() + "MOULD/PICS/BILD000.bmp"));
 
     // Day files are not copied.
-    messages.clear();
+    answers.messages.clear();
     drag.reset(model.lvwToolData.DragData(Data("15.03.2007")->key));
     model.lvwDetailDrives_OLEDragDrop(drag.get(), standard);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(reports.empty()) << ReportsText();
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
 TEST(FileJobs, CopyAnswersForItselfPatternsAndOwnTrees) {

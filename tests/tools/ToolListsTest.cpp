@@ -92,7 +92,7 @@ TEST_F(ToolLists, DrivesToolsCountsFreeSpaceAndTheActiveTool) {
     EXPECT_FALSE(model.lvwDetailDrives.Find(active->key)->SubShown(1));
     EXPECT_EQ(model.lvwDetailDrives.Find(KeyOf(model.lvwDetailDrives, "OTHER.V2"))->icon, ToolsModel::IconActiveTool);
     EXPECT_EQ(model.lvwTools.Count(), 2);
-    EXPECT_TRUE(reports.empty()) << ReportsText();
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
 TEST_F(ToolLists, SmallFixedDrivesAndDrivesThatDoNotAnswer) {
@@ -149,7 +149,7 @@ TEST_F(ToolLifeCycle, CreatingToolsWithGoodAndBadNames) {
     };
     int created = 0;
     for (const Case& c : cases) {
-        messages.clear();
+        answers.messages.clear();
         typed = {c.typed};
         model.cmdNewTool_Click();
         if (!c.folder.isEmpty()) {
@@ -164,7 +164,7 @@ TEST_F(ToolLifeCycle, CreatingToolsWithGoodAndBadNames) {
             // No sub-folders until the first activation.
             EXPECT_TRUE(QDir(WorkTools() + c.folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
         }
-        EXPECT_EQ(!messages.empty() && messages.front().text == Functions::GetHintText(3), c.ruleShown)
+        EXPECT_EQ(!answers.messages.empty() && answers.messages.front().text == Functions::GetHintText(3), c.ruleShown)
             << c.typed.toStdString();
     }
     EXPECT_EQ(created, 1);
@@ -173,17 +173,17 @@ TEST_F(ToolLifeCycle, CreatingToolsWithGoodAndBadNames) {
     EXPECT_EQ(folders, (QStringList{"NEU.TOOL", "OTHER.V2", "STANDARD"}));
 
     // A clash asks whether to give another name: No ends it.
-    messages.clear();
+    answers.messages.clear();
     typed = {"standard"};
     model.cmdNewTool_Click();
-    EXPECT_TRUE(Asked(595));
+    EXPECT_TRUE(answers.Asked(595));
     EXPECT_TRUE(typed.empty());
 
     // Too little space on the drive.
     Drives::SetSpaceSource([](const QString&) { return Drives::Space{200'000'000'000LL, 734'003'199LL}; });
-    messages.clear();
+    answers.messages.clear();
     model.cmdNewTool_Click();
-    EXPECT_TRUE(Asked(712));
+    EXPECT_TRUE(answers.Asked(712));
     Drives::SetSpaceSource([](const QString&) { return Drives::Space{200'000'000'000LL, 734'003'200LL}; });
     typed = {"ENOUGH"};
     model.cmdNewTool_Click();
@@ -197,7 +197,7 @@ TEST_F(ToolLifeCycle, RenamingKeepsTheTypedCaseAndChangesTheListsOnlyWhenTheFold
     // A name that would leave the tools folder is refused and asked again.
     typed = {"../escape", kEsc};
     model.cmdRenameTool_Click();
-    EXPECT_EQ(messages.back().text, Functions::GetHintText(3));
+    EXPECT_EQ(answers.messages.back().text, Functions::GetHintText(3));
     EXPECT_TRUE(QFileInfo(WorkTools() + "OTHER.V2").isDir());
     EXPECT_FALSE(QFileInfo(work + "/escape").exists());
 
@@ -211,41 +211,41 @@ TEST_F(ToolLifeCycle, RenamingKeepsTheTypedCaseAndChangesTheListsOnlyWhenTheFold
     }
 
     // The tool's own name counts as a clash (the folder names ignore case).
-    messages.clear();
+    answers.messages.clear();
     typed = {"neuer name"};
     model.cmdRenameTool_Click();
-    EXPECT_TRUE(Asked(596));
+    EXPECT_TRUE(answers.Asked(596));
 
     // The file system refuses (a file of that name is in the way); even when
     // the operator goes on, the lists keep the name the folder still has.
     ASSERT_TRUE(WriteAll(WorkTools() + "Refused", "a file"));
-    errorAnswer = ErrPtnr::Continue;
+    answers.errorAnswer = ErrPtnr::Continue;
     typed = {"Refused"};
     model.cmdRenameTool_Click();
-    ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().procedure, "cmdRenameTool_Click");
+    ASSERT_FALSE(answers.reports.empty());
+    EXPECT_EQ(answers.reports.back().procedure, "cmdRenameTool_Click");
     EXPECT_EQ(model.lvwTools.Find(key)->text, "Neuer Name");
     EXPECT_EQ(model.lvwDetailDrives.Find(key)->tag, WorkTools() + "Neuer Name");
 
     // The active tool is not renamed.
-    messages.clear();
+    answers.messages.clear();
     model.lvwTools.Select(KeyOf(model.lvwTools, "STANDARD"));
     model.cmdRenameTool_Click();
-    EXPECT_TRUE(Asked(608));
+    EXPECT_TRUE(answers.Asked(608));
 }
 
 TEST_F(ToolLifeCycle, DeletingNeedsAYesAndSparesTheActiveTool) {
     const QString key = KeyOf(model.lvwTools, "OTHER.V2");
     model.lvwTools.Select(key);
     model.cmdDelete_Click();  // answered No
-    EXPECT_TRUE(Asked(713));
+    EXPECT_TRUE(answers.Asked(713));
     EXPECT_TRUE(QFileInfo(WorkTools() + "OTHER.V2").isDir());
 
-    onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
     // A tool that went from the disk meanwhile: the delete fails, the lists stay.
     ASSERT_TRUE(QDir().rename(WorkTools() + "OTHER.V2", work + "/elsewhere"));
     model.cmdDelete_Click();
-    EXPECT_TRUE(Asked(714));
+    EXPECT_TRUE(answers.Asked(714));
     EXPECT_TRUE(model.lvwTools.Find(key));
 
     ASSERT_TRUE(QDir().rename(work + "/elsewhere", WorkTools() + "OTHER.V2"));
@@ -255,10 +255,10 @@ TEST_F(ToolLifeCycle, DeletingNeedsAYesAndSparesTheActiveTool) {
     EXPECT_FALSE(model.lvwDetailDrives.Find(key));
     EXPECT_EQ(model.lvwDrives.Find(fixedKey)->SubText(2), "1" + t(614));
 
-    messages.clear();
+    answers.messages.clear();
     model.lvwTools.Select(KeyOf(model.lvwTools, "STANDARD"));
     model.cmdDelete_Click();
-    EXPECT_TRUE(Asked(580));
+    EXPECT_TRUE(answers.Asked(580));
     EXPECT_TRUE(QFileInfo(WorkTools() + "STANDARD").isDir());
 }
 
@@ -276,19 +276,19 @@ TEST_F(ToolLifeCycle, ActivationThatFailsAfterTheStopBringsTheMainWindowBack) {
     // Refused first: the active tool, a tool of the stick.
     model.lvwTools.Select(KeyOf(model.lvwTools, "STANDARD"));
     model.cmdChange_Click();
-    EXPECT_TRUE(Asked(598));
+    EXPECT_TRUE(answers.Asked(598));
     model.lvwDrives_ItemClick(DriveKey(stick));
     model.lvwTools.Select(KeyOf(model.lvwTools, "EXPORT"));
     model.cmdChange_Click();
-    EXPECT_TRUE(Asked(599));
+    EXPECT_TRUE(answers.Asked(599));
     EXPECT_TRUE(host.window.isVisible());
 
     model.lvwDrives_ItemClick(fixedKey);
     model.lvwTools.Select(KeyOf(model.lvwTools, "OTHER.V2"));
     model.cmdChange_Click();
     StationHooks::Reset();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].procedure, "cmdChange_Click");
+    ASSERT_EQ(answers.reports.size(), 1u);
+    EXPECT_EQ(answers.reports[0].procedure, "cmdChange_Click");
     EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", ""), "OTHER.V2");
     EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLPATH", ""), WorkTools());
     // The station stopped for the change; it does not stay hidden and still.

@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(ToolsPageTest, AToolGoesToTheStickAndBackByDragAndDrop) {
-    onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
     TileListView* tools = page->lvwTools();
     TileListView* drives = page->lvwDrives();
     EXPECT_EQ(tools->allowedEffects(), ToolsModel::EffectCopyOrMove);
@@ -59,21 +59,21 @@ TEST_F(ToolsPageTest, AToolGoesToTheStickAndBackByDragAndDrop) {
     // Out to the stick.
     const QString mould = KeyOf(model.lvwTools, "MOULD");
     Drop(drives, model.lvwTools.DragData(mould), DriveKey(stick));
-    EXPECT_TRUE(QFile::exists(StickTools() + "MOULD/parameter/ONE.rzp")) << ReportsText();
+    EXPECT_TRUE(QFile::exists(StickTools() + "MOULD/parameter/ONE.rzp")) << answers.ReportsText();
 
     // Back from the stick onto the fixed drive, where the name is taken.
     Click(drives, DriveKey(stick));
     ASSERT_EQ(Texts(model.lvwTools), QStringList{"MOULD"});
     typed = {"MOULD FROM STICK"};
     Drop(drives, model.lvwTools.DragData(model.lvwTools.At(0).key), DriveKey(fixed));
-    EXPECT_TRUE(Asked(563));
+    EXPECT_TRUE(answers.Asked(563));
     EXPECT_TRUE(QFile::exists(WorkTools() + "MOULD FROM STICK/parameter/ONE.rzp"));
 
     // A drop on free space does nothing.
-    messages.clear();
+    answers.messages.clear();
     Drop(drives, model.lvwTools.DragData(model.lvwTools.At(0).key), QString());
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(reports.empty()) << ReportsText();
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
 TEST_F(ToolsPageTest, FramesAndButtonsFollowTheModel) {
@@ -91,7 +91,7 @@ TEST_F(ToolsPageTest, FramesAndButtonsFollowTheModel) {
     EXPECT_TRUE(page->Button("cmdDeleteDetail")->isEnabled());
 
     page->Button("cmdCopyDetail")->click();
-    EXPECT_TRUE(Asked(600));
+    EXPECT_TRUE(answers.Asked(600));
     page->Button("cmdToolOverview")->click();
     EXPECT_TRUE(page->fraToolOverview()->isVisible());
 }

@@ -5,7 +5,7 @@
 // folder; the tools page's model on them, with the keyboard and every
 // message box answered by script.
 
-#include "support/TestSupport.h"
+#include "support/StationSupport.h"
 
 #include "frame/ToolPaths.h"
 #include "platform/Dateisystem.h"
@@ -54,17 +54,6 @@ protected:
         ParameterDir = ActiveToolDir + "parameter/";
         LogFilesDir = ActiveToolDir + "LOGFILES/";
         ToolSettingsIni = ActiveToolDir + "SETTINGS.INI";
-        ErrPtnr::SetAnswerProvider([this](const ErrPtnr::Report& r) {
-            reports.push_back(r);
-            return errorAnswer;
-        });
-        modHinweis::SetAnswerProvider([this](const modHinweis::MsgRequest& m) {
-            messages.push_back(m);
-            if (onMessage)
-                if (const int16_t a = onMessage(m); a >= 0)
-                    return a;
-            return int16_t(2);
-        });
         model.SetKeyboard([this](const QString& prompt, const QString& preset, QString& entered) {
             prompts.push_back(prompt);
             presets.push_back(preset);
@@ -82,8 +71,6 @@ protected:
         model.PrepareLists();
     }
     void TearDown() override {
-        ErrPtnr::SetAnswerProvider({});
-        modHinweis::SetAnswerProvider({});
         Volumes::SetTable(std::nullopt);
         Drives::SetSpaceSource({});
         Drives::SetTimeOut(2000);
@@ -122,23 +109,6 @@ protected:
         r.chop(1);
         return KeyOf(model.lvwDrives, r);
     }
-    bool Asked(int textId) const {
-        QString t = LNG_Main::GetText(textId);
-        const int at = t.indexOf("[*]");
-        if (at >= 0)
-            t = t.left(at);
-        for (const auto& m : messages)
-            if (m.text.startsWith(t))
-                return true;
-        return false;
-    }
-    std::string ReportsText() const {
-        std::string s;
-        for (const auto& r : reports)
-            s += (r.module + "." + r.procedure + " #" + QString::number(r.statement) + " " + r.description + "\n").toStdString();
-        return s;
-    }
-
     static inline const QString kEsc = QStringLiteral("<ESC>");
 
     QTemporaryDir tmp;
@@ -146,10 +116,7 @@ protected:
     ToolsModel model;
     std::deque<QString> typed;
     std::vector<QString> prompts, presets;
-    std::vector<ErrPtnr::Report> reports;
-    std::vector<modHinweis::MsgRequest> messages;
-    int16_t errorAnswer = ErrPtnr::Leave;
-    std::function<int16_t(const modHinweis::MsgRequest&)> onMessage;
+    kvztest::Answers answers;
 };
 
 }  // namespace toolstest
