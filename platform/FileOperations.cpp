@@ -254,8 +254,7 @@ struct Copier {
         int32_t result = Ok;
         const int fd = out.Handle();
         // The kernel copies without a round trip through our memory where it
-        // can; the written part goes to the disk while the rest is copied, so
-        // that the sync before the rename has little left to wait for.
+        // can; the sync before the rename runs beside the next copies.
         constexpr off_t chunk = off_t(8) << 20;
         off_t offset = 0;
         bool kernelCopy = true;
@@ -264,8 +263,10 @@ struct Copier {
             ssize_t n = -1;
             if (kernelCopy) {
                 n = ::copy_file_range(in, nullptr, fd, nullptr, size_t(chunk), 0);
-                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
-                    offset == 0) {
+                // Some file systems cannot, or claim an empty file: read and write.
+                const bool refused = n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                               errno == EOPNOTSUPP);
+                if (offset == 0 && (refused || (n == 0 && srcSt.st_size > 0))) {
                     kernelCopy = false;
                     continue;
                 }
@@ -286,7 +287,6 @@ struct Copier {
                 result = fromErrno(errno);
                 break;
             }
-            ::sync_file_range(fd, offset, n, SYNC_FILE_RANGE_WRITE);
             offset += n;
             done += n;
             report();
