@@ -47,7 +47,7 @@ void Maintenance::ReadErrorFile() {
     int64_t size = 0;
     if (!ep.Step(1, [&] { size = Dateisystem::MyFileSize(errorLog()); }))
         return;
-    if (txtErrorTag.toLongLong() == size && txtErrorTag == QString::number(size))
+    if (txtErrorTag == QString::number(size))
         return;
     if (!ep.Step(3, [&] { txtErrorTag = QString::number(size); }))
         return;
