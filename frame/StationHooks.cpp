@@ -10,6 +10,14 @@ void Install(Procedures procedures) { g_hooks = std::move(procedures); }
 void Reset() { g_hooks = {}; }
 bool Ending() { return g_hooks.ending && g_hooks.ending(); }
 
+void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool ports, bool users,
+                              bool toolSettings, bool views) {
+    if (g_hooks.restoreDistributionState)
+        g_hooks.restoreDistributionState(allTools, recipes, protocols, ports, users, toolSettings, views);
+}
+
+bool DoUpdate() { return g_hooks.doUpdate && g_hooks.doUpdate(); }
+
 }  // namespace StationHooks
 
 namespace Functions {

@@ -14,6 +14,12 @@ struct Procedures {
     std::function<void()> loadActiveTool;
     // True once the orderly end has begun.
     std::function<bool()> ending;
+    // The delivery-state reset of the settings dialog's service page.
+    std::function<void(bool allTools, bool recipes, bool protocols, bool ports, bool users, bool toolSettings,
+                       bool views)>
+        restoreDistributionState;
+    // The updater, after the operator's agreement; true when it was started.
+    std::function<bool()> doUpdate;
 };
 
 void Install(Procedures procedures);
@@ -22,6 +28,12 @@ void Reset();
 
 // True once the orderly end has begun (false while nothing is installed).
 bool Ending();
+
+// Forwarders to the station's procedures of the same names; do nothing
+// (false) while none is installed.
+void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool ports, bool users,
+                              bool toolSettings, bool views);
+bool DoUpdate();
 
 }  // namespace StationHooks
 

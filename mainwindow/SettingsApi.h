@@ -18,9 +18,12 @@ public:
     // Unloads it (the tool stop with unloadWindows, the main window's end).
     virtual void Unload() {}
     // ssConfigTab: 0 users, 1 RS-485, 2 groups, 3 tools, 4 -, 5 system,
-    // 6 database, 7 printer, 8 trend options, 9 service.
+    // 6 database, 7 printer, 8 trend options, 9 service. Setting it runs the
+    // page change (entry actions, the placeholder rule, the level gate of 9).
     virtual int16_t ConfigTab() const { return 0; }
     virtual void SetConfigTab(int16_t /*tab*/) {}
+    // The group tables anew from GroupInfos (after a tool activation).
+    virtual void RefreshGrpSettingsTable() {}
 };
 
 inline SettingsApi& Settings() { return PageSlot<SettingsApi>::Get(); }

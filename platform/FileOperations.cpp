@@ -10,7 +10,13 @@
 #include <QList>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,10 +154,83 @@ bool insideOf(const QString& inner, const QString& outer) {
     return canonInner == canonOuter || canonInner.startsWith(canonOuter + QLatin1Char('/'));
 }
 
+// Syncs and renames the copied files on threads of their own, so that the
+// next files are copied while the last ones go to the disk, and the disk
+// gets several syncs at once. Each file is still renamed over its name only
+// after its own sync.
+class Committer {
+public:
+    static constexpr size_t Threads = 4;
+    static constexpr size_t Waiting = 16;
+
+    ~Committer() { Finish(); }
+
+    // Takes the written file; waits while too many are still being committed.
+    void Push(std::unique_ptr<AtomicFile::Writer> file) {
+        std::unique_lock lock(mutex_);
+        if (threads_.empty())
+            for (size_t i = 0; i < Threads; ++i)
+                threads_.emplace_back([this] { run(); });
+        space_.wait(lock, [&] { return queue_.size() < Waiting; });
+        queue_.push_back(std::move(file));
+        work_.notify_one();
+    }
+    // The first failure of a commit so far (Ok when none).
+    int32_t Failure() {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+    // Waits for every commit; the first failure.
+    int32_t Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            work_.notify_all();
+        }
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+        return failure_;
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_ptr<AtomicFile::Writer> file;
+            bool failedBefore = false;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                file = std::move(queue_.front());
+                queue_.pop_front();
+                failedBefore = failure_ != Ok;
+                space_.notify_all();
+            }
+            // After a failure nothing more is renamed into place.
+            const bool ok = !failedBefore && file->Commit();
+            const int err = file->ErrorNumber();
+            file.reset();  // an uncommitted file takes its temporary file with it
+            std::lock_guard lock(mutex_);
+            if (!ok && !failedBefore && failure_ == Ok)
+                failure_ = fromErrno(err ? err : EIO);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, space_;
+    std::deque<std::unique_ptr<AtomicFile::Writer>> queue_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+    int32_t failure_ = Ok;
+};
+
 struct Copier {
     Progress progress;
     int64_t total = 0;
     int64_t done = 0;
+    Committer committer;
 
     void report() {
         if (progress)
@@ -161,18 +240,45 @@ struct Copier {
     int32_t copyFile(const QString& src, const QString& dst, const struct stat& srcSt) {
         if (isDirFollowing(dst))
             return FileOntoFolder;
+        if (const int32_t failed = committer.Failure(); failed != Ok)
+            return failed;
         const int in = ::open(enc(src).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return fromErrno(errno);
-        AtomicFile::Writer out(dst);
+        auto file = std::make_unique<AtomicFile::Writer>(dst);
+        AtomicFile::Writer& out = *file;
         if (!out.Open()) {
             ::close(in);
             return fromErrno(out.ErrorNumber());
         }
         int32_t result = Ok;
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        const int fd = out.Handle();
+        // The kernel copies without a round trip through our memory where it
+        // can; the sync before the rename runs beside the next copies.
+        constexpr off_t chunk = off_t(8) << 20;
+        off_t offset = 0;
+        bool kernelCopy = true;
+        QByteArray buffer;
         for (;;) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            ssize_t n = -1;
+            if (kernelCopy) {
+                n = ::copy_file_range(in, nullptr, fd, nullptr, size_t(chunk), 0);
+                // Some file systems cannot, or claim an empty file: read and write.
+                const bool refused = n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                               errno == EOPNOTSUPP);
+                if (offset == 0 && (refused || (n == 0 && srcSt.st_size > 0))) {
+                    kernelCopy = false;
+                    continue;
+                }
+            } else {
+                if (buffer.isEmpty())
+                    buffer = QByteArray(1 << 20, Qt::Uninitialized);
+                n = ::read(in, buffer.data(), buffer.size());
+                if (n > 0 && !out.Write(buffer.constData(), n)) {
+                    result = fromErrno(out.ErrorNumber());
+                    break;
+                }
+            }
             if (n == 0)
                 break;
             if (n < 0) {
@@ -181,10 +287,7 @@ struct Copier {
                 result = fromErrno(errno);
                 break;
             }
-            if (!out.Write(buffer.constData(), n)) {
-                result = fromErrno(out.ErrorNumber());
-                break;
-            }
+            offset += n;
             done += n;
             report();
         }
@@ -194,7 +297,8 @@ struct Copier {
         ::fchmod(out.Handle(), srcSt.st_mode & 07777);
         const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
         ::futimens(out.Handle(), times);
-        return out.Commit() ? int32_t(Ok) : fromErrno(out.ErrorNumber());
+        committer.Push(std::move(file));
+        return Ok;
     }
 
     int32_t copyEntry(const QString& src, const QString& dst) {
@@ -291,9 +395,13 @@ int32_t Copy(const QString& source, const QString& target, const Progress& progr
         if (!QDir().mkpath(parent))
             return isDirFollowing(folderOf(parent)) ? int32_t(AccessDenied) : int32_t(Failed);
         const int32_t r = copier.copyEntry(step.first, step.second);
-        if (r != Ok)
+        if (r != Ok) {
+            copier.committer.Finish();
             return r;
+        }
     }
+    if (const int32_t r = copier.committer.Finish(); r != Ok)
+        return r;
     copier.done = copier.total;
     copier.report();
     return Ok;

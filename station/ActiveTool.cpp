@@ -7,6 +7,7 @@
 #include "devices/kvzDatabase.h"
 #include "frame/Algorithmen.h"
 #include "station/mMain.h"
+#include "station/ToolStop.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
@@ -288,7 +289,8 @@ void LoadActiveTool() {
 }
 
 void InstallHooks() {
-    StationHooks::Install({&Stop_Tool, &SetActiveToolDirectorys, &LoadActiveTool, [] { return mMain::Ending(); }});
+    StationHooks::Install({&Stop_Tool, &SetActiveToolDirectorys, &LoadActiveTool, [] { return mMain::Ending(); },
+                           &Functions::RestoreDistributionState, &Functions::DoUpdate});
 }
 
 }  // namespace Station
