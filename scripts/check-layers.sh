@@ -3,7 +3,7 @@
 # two folders of one layer, against the order in docs/ARCHITECTURE.md (the
 # fenced block that follows the line "Layer order:"). Tests of a folder
 # (tests/<folder>) may include that folder and what lies below it; the test
-# support (tests/support) stands at the controller model's layer.
+# support (tests/support) stands at the main window's layer.
 # Prints every violation as "file:line: include" and exits 1 on any.
 set -uo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -24,7 +24,7 @@ if [ "${#rank[@]}" -eq 0 ]; then
 fi
 # The simulator builds on the bus library's frame codec only.
 rank[sim]=$(( ${rank[bus]} + 1 ))
-support_rank=${rank[devices]}
+support_rank=${rank[mainwindow]}
 
 bad=0
 include_rx='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)/'

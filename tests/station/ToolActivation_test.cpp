@@ -1,7 +1,7 @@
 // Activating another tool on the real station: the bus library of the build
 // and the simulator with its 270 zones on 18 controllers.
 
-#include "support/PageStation.h"
+#include "PageStation.h"
 
 #include "devices/Model.h"
 #include "platform/Volumes.h"

@@ -2,7 +2,7 @@
 // tool management and live data of the simulator: every page is drawn. With
 // KVZ_SCREENSHOTS naming a folder, the pages are saved there as PNG files.
 
-#include "support/PageStation.h"
+#include "PageStation.h"
 
 #include "devices/Model.h"
 #include "frame/MessageDispatcher.h"

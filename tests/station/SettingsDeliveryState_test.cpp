@@ -1,7 +1,7 @@
 // The delivery state through the service page, with the station's own reset
 // and a real event database in the active tool's LOGFILES.
 
-#include "SettingsTestSupport.h"
+#include "../settings/SettingsTestSupport.h"
 
 #include "devices/kvzDatabase.h"
 #include "frame/StationHooks.h"

@@ -2,7 +2,7 @@
 // the simulator with its 270 zones on 18 controllers. Transfer statistics,
 // the bus terminal, going offline and online again, and a new master port.
 
-#include "support/PageStation.h"
+#include "PageStation.h"
 
 #include "devices/Model.h"
 #include "devices/PortSetup.h"

@@ -1,7 +1,7 @@
 // The port page on a pseudo-terminal that the port map names as a COM port,
 // with the real bus library opening it.
 
-#include "support/PageStation.h"
+#include "PageStation.h"
 
 #include "devices/PortSetup.h"
 #include "frame/AccessGate.h"
