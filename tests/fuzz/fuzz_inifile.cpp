@@ -1,9 +1,9 @@
 // fuzz-library: kvz_frame
 // The settings engine on any file: kvz.ini, SETTINGS.INI and every tool file
 // come from removable drives and text editors. Besides crashes it checks
-// what a reader relies on: a key written reads back, also after the file
-// was read again from disk, and writing or deleting one section leaves
-// every other section as it was.
+// what a reader relies on: a section's list and the single reads agree, a
+// key written reads back, also after the file was read again from disk, and
+// writing or deleting one section leaves every other section as it was.
 #include "FuzzSupport.h"
 #include "frame/Cp1252.h"
 
@@ -62,10 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QStringList probes = Probes(bytes);
     const QStringList before = Sections(probes);
+    // The section's list and the single reads agree: the first entry of a
+    // name is the value GetIni gives (callers read a section either way).
     for (const QString& n : probes) {
+        QStringList seen;
         for (const QString& entry : IniFile::GetIniSectionList(n, g_file)) {
-            const QString key = entry.left(entry.indexOf(QLatin1Char('=')));
-            IniFile::GetIni(n, key, QStringLiteral("default"), g_file);
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString key = entry.left(eq);
+            if (seen.contains(key))
+                continue;
+            seen << key;
+            if (IniFile::GetIni(n, key, QStringLiteral("\x01none"), g_file) != entry.mid(eq + 1))
+                std::abort();
         }
     }
 
