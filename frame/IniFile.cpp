@@ -73,7 +73,11 @@ QString trimBlanks(const QString& s) {
 }
 
 void classify(Line& line) {
-    const QString t = trimmedWhite(line.text);
+    // What a line says ends at a NUL, as every value written ends there: a
+    // NUL inside a name or value would split the section text, whose entries
+    // are NUL-separated. The line itself stays as it stands.
+    const qsizetype nul = line.text.indexOf(QChar(0));
+    const QString t = trimmedWhite(nul < 0 ? line.text : line.text.left(nul));
     line.name.clear();
     line.value.clear();
     line.hasValue = false;

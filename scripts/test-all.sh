@@ -35,20 +35,41 @@ else
 fi
 
 step "fuzz targets (libFuzzer, bounded time)"
-fuzz_seconds=${KVZ_FUZZ_SECONDS:-60}
-if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DKVZ_BUILD_PROGRAM=OFF -DKVZ_BUILD_BENCH=OFF -DKVZ_FUZZ=ON; then
-  pids=()
-  for f in build-fuzz/bin/fuzz_*; do
-    [ -x "$f" ] || continue
+# The bus library's parsers and the program's readers of outside files
+# (tests/fuzz): only the fuzz targets and the folders they need are built.
+# They run nproc at a time, each for the same bounded time, so that the stage
+# takes about KVZ_FUZZ_BUDGET seconds (KVZ_FUZZ_SECONDS sets each target's
+# time instead). Committed seed inputs are read, new ones kept in build-fuzz.
+if CC=clang CXX=clang++ cmake -S "$root" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DKVZ_BUILD_PROGRAM=ON -DKVZ_BUILD_BENCH=OFF -DKVZ_FUZZ=ON >/dev/null \
+   && cmake --build build-fuzz --target kvz_fuzz -j"$jobs"; then
+  targets=()
+  for f in build-fuzz/bin/fuzz_*; do [ -x "$f" ] && targets+=("$f"); done
+  batches=$(( (${#targets[@]} + jobs - 1) / jobs ))
+  fuzz_seconds=${KVZ_FUZZ_SECONDS:-$(( ${KVZ_FUZZ_BUDGET:-75} / (batches > 0 ? batches : 1) ))}
+  (( fuzz_seconds < 5 )) && fuzz_seconds=5
+  echo "${#targets[@]} targets, ${fuzz_seconds} s each, $jobs at a time"
+  fuzz_one() {
+    local f=$1 name seeds=()
     name=$(basename "$f")
     mkdir -p "build-fuzz/corpus/$name"
-    ( "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=1024 -print_final_stats=1 \
-        "build-fuzz/corpus/$name" >"build-fuzz/$name.log" 2>&1 \
-      && echo "$name: no finding" || { echo "$name: FINDING"; tail -40 "build-fuzz/$name.log"; exit 1; } ) &
-    pids+=($!)
+    for d in "tests/fuzz/corpus/$name" "bus/fuzz/corpus/$name"; do [ -d "$d" ] && seeds+=("$d"); done
+    if "$f" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+         "build-fuzz/corpus/$name" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1; then
+      echo "$name: no finding"
+    else
+      echo "$name: FINDING (build-fuzz/$name.log)"
+      tail -40 "build-fuzz/$name.log"
+      touch "build-fuzz/$name.finding"
+    fi
+  }
+  rm -f build-fuzz/*.finding
+  for f in "${targets[@]}"; do
+    while (( $(jobs -rp | wc -l) >= jobs )); do wait -n; done
+    fuzz_one "$f" &
   done
-  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  wait
+  compgen -G "build-fuzz/*.finding" >/dev/null && status=1
 else
   status=1
 fi

@@ -166,6 +166,20 @@ TEST_F(IniFileTest, SectionNamesInFileOrderEachOnce) {
     EXPECT_EQ(IniFile::GetIniSectionNames(QStringLiteral("\\absent.ini")), QStringList{});
 }
 
+TEST_F(IniFileTest, NulEndsWhatALineSays) {
+    // A damaged or foreign file: a NUL inside a name or a value.
+    const QByteArray content("[A]\r\nNAME\0junk=1\r\nx=a\0b\r\n[B\0C]\r\nz=3\r\n", 37);
+    writeBytes(content);
+    EXPECT_EQ(IniFile::GetIniSectionList("A"), (QStringList{"NAME", "x=a"}));
+    EXPECT_EQ(IniFile::GetIni("A", "x", ""), "a");
+    EXPECT_EQ(IniFile::GetIni("B", "z", ""), "3");
+    // The entry found by its name is the one a write replaces; every other
+    // line stays as it stands.
+    IniFile::SetIni("A", "name", "2");
+    EXPECT_EQ(IniFile::GetIniSectionList("A"), (QStringList{"NAME=2", "x=a"}));
+    EXPECT_EQ(bytes(), QByteArray("[A]\r\nNAME=2\r\nx=a\0b\r\n[B\0C]\r\nz=3\r\n", 32));
+}
+
 TEST_F(IniFileTest, LongSectionsAreReadWhole) {
     QByteArray content = "[BIG]\r\n";
     for (int i = 0; i < 4000; ++i)

@@ -235,6 +235,20 @@ TEST_F(Accounts, OddEntriesOfTheFile)
     EXPECT_FALSE(RegisteredUsers().HasKey("DORA"));
 }
 
+TEST_F(Accounts, AnEntryWithANulInItsNameIsTheNameBeforeIt)
+{
+    // A damaged file: a start must read what it writes, and write what the
+    // next start reads.
+    QFile f(accountFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[USER]\r\nNORVIK\0junk=2$x\r\n", 25));
+    f.close();
+    Start();
+    EXPECT_EQ(GetMaxLevelAllowed("NORVIK"), 4) << "the service user is written over the damaged entry";
+    Start();
+    EXPECT_EQ(GetMaxLevelAllowed("NORVIK"), 4);
+}
+
 TEST_F(Accounts, LevelPasswordsAreChangedTwiceTypedAndKept)
 {
     Start();
