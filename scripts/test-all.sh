@@ -8,7 +8,7 @@ cd "$root"
 bash scripts/setup.sh || exit 1
 jobs=$(nproc)
 status=0
-step() { echo; echo "==== $*"; }
+step() { echo; echo "==== $* (at ${SECONDS} s)"; }
 
 step "build and test: everything"
 if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
