@@ -100,6 +100,9 @@ TEST_F(ToolsPageTest, FramesAndButtonsFollowTheModel) {
     EXPECT_FALSE(page->fraToolDetail()->isVisible());
     EXPECT_EQ(page->Button("cmdChange")->text(), LNG_Main::GetText(749));
     EXPECT_FALSE(page->Button("cmdImportDetail")->isVisible());
+    // Both picture buttons show their drive and tool at the list's size.
+    EXPECT_EQ(page->Button("cmdToolOverview")->iconSize(), QSize(32, 32));
+    EXPECT_EQ(page->Button("cmdChange")->iconSize(), QSize(32, 32));
 
     model.lvwTools_ItemDblClick(KeyOf(model.lvwTools, "MOULD"));
     EXPECT_TRUE(page->fraToolDetail()->isVisible());
