@@ -261,6 +261,10 @@ TEST_F(AssembledStation, EveryPageFitsThePageAreaWithItsCaptionsWhole) {
                 EXPECT_EQ(clippedCaption(g).toStdString(), "") << "page " << s.page;
     }
     tools->Model().cmdToolOverview_Click();
+    // The placeholder page is never shown.
+    Settings().SetConfigTab(4);
+    Settle();
+    EXPECT_EQ(dialog->Tab(), 9);
 }
 
 TEST_F(AssembledStation, TheBackButtonReturnsToTheMainTabLeft) {
