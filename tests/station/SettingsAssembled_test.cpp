@@ -296,12 +296,16 @@ TEST_F(AssembledStation, ALoginReachesTheStatusBarAndTheDialog) {
     ASSERT_TRUE(LogIn(4));
     EXPECT_EQ(form->StatusText(ItemLevel).toStdString(), "SERVICE");
     EXPECT_TRUE(dialog->lblAnzRetrys()->isVisibleTo(dialog->Page(1)));
+    dialog->Ports().cmdSetPortSettings_Click();  // unlocks the port page
+    ASSERT_TRUE(dialog->Ports().Unlocked());
     Settings().SetConfigTab(9);
     Settle();
     ASSERT_EQ(dialog->Tab(), 9);
-    // Stepping down leaves the service page and hides the retry count.
+    // Stepping down leaves the service page, locks the port page and hides
+    // the retry count.
     ASSERT_TRUE(LogIn(1));
     EXPECT_NE(dialog->Tab(), 9);
+    EXPECT_FALSE(dialog->Ports().Unlocked());
     EXPECT_FALSE(dialog->lblAnzRetrys()->isVisibleTo(dialog->Page(1)));
     EXPECT_NE(form->StatusText(ItemLevel).toStdString(), "SERVICE");
     // Below level 4 the service page is refused (the login cancelled).
