@@ -223,6 +223,15 @@ TEST_F(AssembledStation, EveryPageFitsThePageAreaWithItsCaptionsWhole) {
     EXPECT_EQ(dialog->geometry(), form->PageArea());
 
     ASSERT_TRUE(LogIn(4));
+    // The longest name a group takes, in wide letters.
+    SettingsHooks::SetKeyboard([](const QString&, const QString&, QString& entered) {
+        entered = QString(20, QLatin1Char('W'));
+        return true;
+    });
+    dialog->Groups().changeGroupName(8);
+    Settle();
+    SettingsHooks::SetKeyboard({});
+    ASSERT_EQ(GroupInfos(8).name, QString(20, QLatin1Char('W')));
     auto* tools = qobject_cast<ToolsPage*>(Tools().ToolsPage());
     ASSERT_NE(tools, nullptr);
     struct Shown {
