@@ -169,9 +169,15 @@ void GroupTables::RefreshGrpNames(int first, int last) {
         GridRedrawOff off(grid);
         for (int g = first; g <= last; ++g)
             grid.SetText(g + 1, 0, GroupInfos(g).name);
-        int width = TextWidth(grid.Text(0, 0), 13) + 190;
+        const int header = TextWidth(grid.Text(0, 0), 13) + 190;
+        int width = header;
         for (int r = 1; r <= 9; ++r)
             width = std::max(width, TextWidth(grid.Text(r, 0), 13));
+        // The four tables stay on the page: a name wider than the room left
+        // is cut at the column's edge instead of pushing tables off the page.
+        const int others = grid.Width() - grid.ColWidth(0) + Table(Diagnosis).Width() + Table(Boost).Width() +
+                           Table(Standby).Width();
+        width = std::min(width, std::max(header, PageWidth - FirstLeft - others));
         grid.SetColWidth(0, width);
     }
     layoutTables();

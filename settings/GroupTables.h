@@ -18,6 +18,8 @@ public:
     enum Table : int { General = 0, Diagnosis = 1, Boost = 2, Standby = 3 };
     static constexpr int TablesTop = 1755;
     static constexpr int FirstLeft = 360;
+    // The width of a page's contents: the tables end within it.
+    static constexpr int PageWidth = 14325;
     static constexpr int ButtonWidth = 1410;
     static constexpr int ButtonHeight = 540;
 

@@ -34,6 +34,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace {
 
 const QString kModule = QStringLiteral("frmConfig");
@@ -97,17 +99,18 @@ const std::array<int32_t, 11>& frmConfig::HookedMessages() {
 
 frmConfig::frmConfig() : QWidget(nullptr, Qt::FramelessWindowHint), online_(this), maintenance_(this) {
     setObjectName(QStringLiteral("frmConfig"));
-    setFixedSize(touch::px(14595), touch::px(10815));
+    // The design size until the main window embeds the dialog: then it takes
+    // the main window's page area, which is a few pixels smaller.
+    resize(touch::px(14595), touch::px(10815));
     setAutoFillBackground(true);
     hide();
 
     tabBar_ = new QTabBar(this);
     tabBar_->setObjectName(QStringLiteral("ssConfigTab"));
-    tabBar_->setGeometry(0, 0, width(), 34);
     tabBar_->setFont(sans(9.75, true));
     tabBar_->setExpanding(true);
     stack_ = new QStackedWidget(this);
-    stack_->setGeometry(0, 34, width(), height() - 34);
+    layoutPages();
     for (int i = 0; i < Pages; ++i) {
         tabBar_->addTab(QString());
         auto* page = new QWidget;
@@ -162,6 +165,16 @@ frmConfig::~frmConfig() {
         Messages().Unsubscribe(this);
 }
 
+void frmConfig::layoutPages() {
+    tabBar_->setGeometry(0, 0, width(), TabBarHeight);
+    stack_->setGeometry(0, TabBarHeight, width(), height() - TabBarHeight);
+}
+
+void frmConfig::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPages();
+}
+
 QWidget* frmConfig::Page(int page) const { return page >= 0 && page < Pages ? pages_[size_t(page)] : nullptr; }
 
 QString frmConfig::TabCaption(int page) const { return page >= 0 && page < Pages ? captions_[size_t(page)] : QString(); }
@@ -198,8 +211,9 @@ void frmConfig::buildPorts(QWidget* page) {
     auto* simText = label(fraSimulation_, "lblSimulation", QRect(8, 8, touch::px(5655) - 16, touch::px(1815) - 16));
     simText->setAlignment(Qt::AlignCenter);
     fraSimulation_->hide();
-    cmdSetPortSettings_ = button(fraConfig_, "cmdSetPortSettings", QRect(300, 250, 130, 40));
-    cmdCancelSettings_ = button(fraConfig_, "cmdCancelSettings", QRect(160, 250, 130, 40));
+    // Below the simulator's frame, which takes the place of the lower rows.
+    cmdSetPortSettings_ = button(fraConfig_, "cmdSetPortSettings", QRect(300, 256, 130, 38));
+    cmdCancelSettings_ = button(fraConfig_, "cmdCancelSettings", QRect(160, 256, 130, 38));
 
     fraCOM_Mode_ = frame(page, "fraCOM_Mode", QRect(8, 316, 440, 250));
     cmdOnlineMode_ = button(fraCOM_Mode_, "cmdOnlineMode", QRect(12, 30, 130, 60));
@@ -257,6 +271,9 @@ void frmConfig::showPorts() {
         lblexplain_[size_t(i)]->setGeometry(touch::rectTw(465, labelTops[i] - up, 2200, 400));
         combos[i]->setGeometry(touch::rectTw(2685, comboTops[i] - up, 3225, 450));
     }
+    // A row without its box (the simulator's frame stands there) shows no label.
+    lblexplain_[2]->setVisible(ports_.cbComport.visible);
+    lblexplain_[3]->setVisible(ports_.cbBaudrate.visible);
     fraSimulation_->setVisible(ports_.SimulationShown());
     fraSimulation_->raise();
     cmdSetPortSettings_->setText(ports_.SetButtonCaption());
@@ -282,16 +299,27 @@ void frmConfig::buildGroups(QWidget* page) {
 
 void frmConfig::showGroups() {
     // The design places the tables in twips from the page's top; the page
-    // here starts below the page strip.
-    const int top = GroupTables::TablesTop - 300;
+    // here starts below the page strip. The tables stand side by side in
+    // whole pixels, each with its border, so that none covers the next.
+    const int top = touch::px(GroupTables::TablesTop - 300);
+    const int captionTop = touch::px(GroupTables::TablesTop - 300 - 540);
+    const int pageWidth = pages_[2]->width() > 0 ? pages_[2]->width() : width();
+    int left = touch::px(groups_.TableLeft(GroupTables::General));
     for (int i = 0; i < 4; ++i) {
         Grid& g = groups_.Table(i);
-        grids_[size_t(i)]->setGeometry(touch::px(groups_.TableLeft(i)), touch::px(top),
-                                       touch::px(g.Width()) + 2, touch::px(g.Height()));
-        lblCaption_[size_t(i)]->setGeometry(touch::px(groups_.CaptionLeft(i)), touch::px(top - 540), 260, 30);
+        const int w = touch::px(g.Width()) + 2;
+        grids_[size_t(i)]->setGeometry(left, top, w, touch::px(g.Height()));
+        // A caption as wide as its table, or as its text where the table is
+        // narrower, but never beyond the page.
+        QLabel* caption = lblCaption_[size_t(i)];
+        const int text = caption->fontMetrics().horizontalAdvance(caption->text()) + 4;
+        caption->setGeometry(left, captionTop, std::min(std::max(w, text), pageWidth - left), 30);
+        left += w;
     }
-    cmdDefaultGrpSettings_->setGeometry(touch::px(groups_.ButtonLeft()), touch::px(groups_.ButtonTop() - 300),
-                                        touch::px(GroupTables::ButtonWidth), touch::px(GroupTables::ButtonHeight));
+    // "Standard" right-aligned under the last table.
+    const int buttonWidth = touch::px(GroupTables::ButtonWidth);
+    cmdDefaultGrpSettings_->setGeometry(left - buttonWidth, touch::px(groups_.ButtonTop() - 300), buttonWidth,
+                                        touch::px(GroupTables::ButtonHeight));
     cmdDefaultGrpSettings_->setEnabled(groups_.DefaultEnabled());
 }
 

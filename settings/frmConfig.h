@@ -39,6 +39,7 @@ class frmConfig : public QWidget {
     Q_OBJECT
 public:
     static constexpr int Pages = 10;
+    static constexpr int TabBarHeight = 34;
 
     frmConfig();
     ~frmConfig() override;
@@ -79,6 +80,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildPorts(QWidget* page);
@@ -93,6 +95,8 @@ private:
     void showPrinter();
     void showService();
     void syncTabBar();
+    // The page strip and the pages across the dialog's whole width.
+    void layoutPages();
 
     bool loaded_ = false;
     bool hooked_ = false;

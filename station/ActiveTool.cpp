@@ -18,6 +18,7 @@
 #include "mainwindow/MainForm.h"
 #include "frame/MessageDispatcher.h"
 #include "platform/Dateisystem.h"
+#include "users/LoginMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -291,6 +292,10 @@ void LoadActiveTool() {
 void InstallHooks() {
     StationHooks::Install({&Stop_Tool, &SetActiveToolDirectorys, &LoadActiveTool, [] { return mMain::Ending(); },
                            &Functions::RestoreDistributionState, &Functions::DoUpdate});
+    // Every change of the login reaches the main window and the settings
+    // dialog through the one dispatcher, like every other private message.
+    UserAccount::SetMessageHooks([](int msg, int w, int l) { Messages().Send(msg, w, l); },
+                                 [](int msg, int w, int l) { Messages().Post(msg, w, l); });
 }
 
 }  // namespace Station

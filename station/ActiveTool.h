@@ -20,7 +20,8 @@ void SetActiveToolDirectorys();
 void LoadActiveTool();
 // The tool stop (station/ToolStop.cpp).
 void Stop_Tool(bool unloadWindows);
-// Installs the three procedures above and the end state for the layers below.
+// Installs the three procedures above and the end state for the layers below,
+// and routes the login messages of the user administration to the dispatcher.
 void InstallHooks();
 }  // namespace Station
 

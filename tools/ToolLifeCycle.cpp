@@ -220,6 +220,11 @@ void ToolsModel::cmdNewTool_Click() {
         }))
         return;
     const QString tag = folder + name;
+    // The lists show the new entries once they are complete: a list drawn
+    // between adding an entry and giving it its group places the tile
+    // outside the drive's group.
+    DrawingSuspension holdDetail(lvwDetailDrives);
+    DrawingSuspension holdTools(lvwTools);
     if (!ep.Step(10, [&] {
             TileEntry& e = lvwDetailDrives.Add(key, name, IconTool);
             e.tag = tag;

@@ -81,8 +81,9 @@ ToolsPage::ToolsPage(ToolsModel& model, QWidget* parent) : QWidget(parent), mode
     lvwToolData_ = new TileListView(model_.lvwToolData, 32, fraToolDetail_);
     lvwToolData_->setGeometry(268, 28, 470, 570);
     lvwToolData_->SetTileWidth(220);
-    button(fraToolDetail_, "cmdToolOverview", QRect(748, 28, 200, 80))
-        ->setIcon(TileListView::Icon(ToolsModel::IconFixed, 32, false));
+    QPushButton* overview = button(fraToolDetail_, "cmdToolOverview", QRect(748, 28, 200, 80));
+    overview->setIcon(TileListView::Icon(ToolsModel::IconFixed, 32, false));
+    overview->setIconSize(QSize(32, 32));
     button(fraToolDetail_, "cmdRenameDetail", QRect(748, 150, 200, 66));
     button(fraToolDetail_, "cmdCopyDetail", QRect(748, 226, 200, 66));
     QPushButton* import = button(fraToolDetail_, "cmdImportDetail", QRect(748, 302, 200, 66));

@@ -73,13 +73,20 @@ TEST_F(GroupTablesTest, ContentsAndLayout) {
     tables.RefreshGrpNames(0, 8);
     const int diagnosisLeft = tables.TableLeft(GroupTables::Diagnosis);
     const int buttonLeft = tables.ButtonLeft();
-    GroupInfos(3).name = "Ein sehr langer Gruppenname";
+    GroupInfos(3).name = "HEISSKANAL DUESE";
     tables.RefreshGrpNames(3, 3);
     const int grown = tables.TableLeft(GroupTables::Diagnosis) - diagnosisLeft;
     EXPECT_GT(grown, 0);
     EXPECT_EQ(tables.Table(GroupTables::General).ColWidth(0), GroupTables::TextWidth(GroupInfos(3).name, 13));
     EXPECT_EQ(tables.ButtonLeft() - buttonLeft, grown);
     EXPECT_EQ(tables.CaptionLeft(GroupTables::Standby), tables.TableLeft(GroupTables::Standby));
+    // A name too wide for the page is cut: the last table still ends on it.
+    GroupInfos(3).name = QString(20, QLatin1Char('W'));
+    tables.RefreshGrpNames(3, 3);
+    EXPECT_GT(tables.TableLeft(GroupTables::Diagnosis) - diagnosisLeft, grown);
+    EXPECT_LT(tables.Table(GroupTables::General).ColWidth(0), GroupTables::TextWidth(GroupInfos(3).name, 13));
+    EXPECT_LE(tables.TableLeft(GroupTables::Standby) + tables.Table(GroupTables::Standby).Width(),
+              GroupTables::PageWidth);
 }
 
 TEST_F(GroupTablesTest, NumericEditsArePersisted) {

@@ -76,11 +76,33 @@ TEST_F(ToolsPageTest, AToolGoesToTheStickAndBackByDragAndDrop) {
     EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
+TEST_F(ToolsPageTest, ANewToolIsDrawnInItsDrivesGroup) {
+    // One tool on the stick: a second one belongs beside it, in the stick's
+    // group, not on a row of its own below the group.
+    MakeTool(StickTools(), "EXPORT");
+    model.SearchLogicalDrives();
+    TileListView* tools = page->lvwTools();
+    Click(page->lvwDrives(), DriveKey(stick));
+    ASSERT_EQ(Texts(model.lvwTools), QStringList{"EXPORT"});
+    const QRect first = tools->TileRect(model.lvwTools.At(0).key);
+
+    typed = {"neu"};
+    page->Button("cmdNewTool")->click();
+    const QString key = KeyOf(model.lvwTools, "NEU");
+    ASSERT_FALSE(key.isEmpty()) << answers.ReportsText();
+    const QRect tile = tools->TileRect(key);
+    EXPECT_EQ(tile.top(), first.top());
+    EXPECT_GT(tile.left(), first.right());
+}
+
 TEST_F(ToolsPageTest, FramesAndButtonsFollowTheModel) {
     EXPECT_TRUE(page->fraToolOverview()->isVisible());
     EXPECT_FALSE(page->fraToolDetail()->isVisible());
     EXPECT_EQ(page->Button("cmdChange")->text(), LNG_Main::GetText(749));
     EXPECT_FALSE(page->Button("cmdImportDetail")->isVisible());
+    // Both picture buttons show their drive and tool at the list's size.
+    EXPECT_EQ(page->Button("cmdToolOverview")->iconSize(), QSize(32, 32));
+    EXPECT_EQ(page->Button("cmdChange")->iconSize(), QSize(32, 32));
 
     model.lvwTools_ItemDblClick(KeyOf(model.lvwTools, "MOULD"));
     EXPECT_TRUE(page->fraToolDetail()->isVisible());
