@@ -22,6 +22,8 @@
 
 #include "frame/AccessGate.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QElapsedTimer>
@@ -290,7 +292,7 @@ void TrendPage::BuildControls()
     // ---- side menu -----------------------------------------------------------------------
     tabTrendMenu = new QTabWidget(this);
     tabTrendMenu->setTabPosition(QTabWidget::West);
-    tabTrendMenu->setGeometry(814, 0, 130, PageHeight);
+    tabTrendMenu->setGeometry(MenuLeft, 0, PageWidth - MenuLeft, PageHeight);
     QWidget* scaling = new QWidget;
     QWidget* timePage = new QWidget;
     QWidget* dash = new QWidget;
@@ -499,7 +501,7 @@ void TrendPage::Init()
         if (!zoneChoiceBar) {
             zoneChoiceBar = Overview().CreateZoneChoiceBar(ChoiceTrend, choicePage_);
             if (zoneChoiceBar) {
-                zoneChoiceBar->move(0, 0);
+                zoneChoiceBar->setGeometry(2, 2, zoneChoiceBar->width(), std::min(zoneChoiceBar->height(), PageHeight - 40));
                 zoneChoiceBar->show();
             }
         }

@@ -34,7 +34,9 @@ public:
     // The page fills the main window's page area (716 high): the chart's
     // height is a multiple of 12 that leaves room for the time axis and the
     // kind boxes below it.
-    static constexpr int PageWidth = 944, PageHeight = 716;
+    static constexpr int PageWidth = 971, PageHeight = 716;
+    // The side menu right of the output axis, to the page's right edge.
+    static constexpr int MenuLeft = 814;
     static constexpr int ChartLeft = 54, ChartTop = 50, ChartWidth = 706, ChartHeight = 588;
     static constexpr int AxisWidth = 50;
     static constexpr int TimeLeft = 4, TimeTop = ChartTop + ChartHeight + 2, TimeWidth = 806, TimeHeight = 24;
