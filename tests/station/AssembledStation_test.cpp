@@ -30,7 +30,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 
@@ -202,6 +204,43 @@ TEST_F(AssembledStation, TheTrendDrawsLiveLinesOfTheZonesWithoutAGroupFromTheSta
     ShowTab(0);
 }
 
+TEST_F(AssembledStation, TheTrendOfOneZoneIsExportedToARemovableDrive) {
+    QTemporaryDir stick;
+    Volumes::SetTable(QList<Volume>{{QDir::rootPath(), "/dev/sda1", "ext4", VolumeKind::Fixed},
+                                    {stick.path(), "/dev/sdb1", "vfat", VolumeKind::Removable}});
+    ShowTab(2);
+    auto* trend = dynamic_cast<trend::TrendPage*>(Trend().Page());
+    ASSERT_NE(trend, nullptr);
+    // One zone through the single-zone box of the trend's zone choice.
+    auto* single = trend->findChild<QPushButton*>("chkSingleZone0");
+    ASSERT_NE(single, nullptr);
+    OnNextModal<frmKeyboardNUM>([](frmKeyboardNUM* k) {
+        for (int i = 0; i < 3; ++i)
+            k->cmdBackSpace()->click();
+        k->NumerischeTaste(5)->click();
+        k->cmdOK()->click();
+    });
+    QTest::mouseClick(single, Qt::LeftButton);
+    EXPECT_EQ(Overview().ZoneSelection(ChoiceTrend).Count, 1);
+    EXPECT_EQ(trend->Model().TrendLineCount, 1);
+    trend->optMode[1]->setChecked(true);
+    QString told;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        told = box->text();
+        box->accept();
+    });
+    trend->imgTrendCommand_Click(3);
+    const QStringList sheets = QDir(stick.path()).entryList({"*.xls"}, QDir::Files);
+    ASSERT_EQ(sheets.size(), 1) << told.toStdString();
+    EXPECT_GT(QFileInfo(stick.filePath(sheets[0])).size(), 100);
+    // Back to live and to the zones without a group.
+    trend->optMode[0]->setChecked(true);
+    QTest::mouseClick(single, Qt::LeftButton);
+    EXPECT_GT(trend->Model().TrendLineCount, 1);
+    Volumes::SetTable(std::nullopt);
+    ShowTab(0);
+}
+
 TEST_F(AssembledStation, TheAlarmListShowsTheAlarmsOfEveryZoneAsTheyCome) {
     ShowTab(3);
     const ZoneChoice& all = Overview().ZoneSelection(ChoiceAlarms);
@@ -259,6 +298,8 @@ TEST_F(AssembledStation, AViewImportedFromARemovableDriveGetsValueLabelsAndShows
     QImage picture(640, 420, QImage::Format_RGB32);
     picture.fill(QColor(150, 160, 175));
     ASSERT_TRUE(picture.save(stick.filePath("Halle.bmp"), "BMP"));
+    picture.fill(QColor(120, 150, 130));
+    ASSERT_TRUE(picture.save(stick.filePath("Ofen.BMP"), "BMP"));
     Volumes::SetTable(QList<Volume>{{stick.path(), "/dev/sdb1", "vfat", VolumeKind::Removable}});
     ShowTab(1);
     auto* page = dynamic_cast<ViewsPage*>(Views().Page());
@@ -267,23 +308,29 @@ TEST_F(AssembledStation, AViewImportedFromARemovableDriveGetsValueLabelsAndShows
     ASSERT_TRUE(Views().SetConfig(true, false));
     bool imported = false;
     OnNextModal<ImportWindow>([&](ImportWindow* w) {
-        ASSERT_TRUE(WaitFor([&] { return w->Drives()->count() == 1 && w->Roots()->count() == 1; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return w->Drives()->count() == 1 && w->Roots()->count() == 2; }, 5000));
         w->Roots()->item(0)->setCheckState(Qt::Checked);
+        w->Roots()->item(1)->setCheckState(Qt::Checked);
         w->ImportButton()->click();
         imported = true;
     });
     e.imgCmd_Click(8);
     ASSERT_TRUE(imported);
     ViewModel& vm = page->Model();
-    ASSERT_EQ(vm.thumbs.size(), 1u);
-    e.imgView_MouseDown(1, 1);
+    ASSERT_EQ(vm.thumbs.size(), 2u);
+    const int halle = vm.thumbs[0].name == "Halle" ? 1 : 2;
+    const int ofen = 3 - halle;
+    e.imgView_MouseDown(halle, 1);
     e.cmdEditView_Click();
     ASSERT_EQ(vm.name, "Halle");
-    // Actual value and setpoint of zone 7.
+    // Actual value and setpoint of zone 7, and a touch area to the other view.
     e.CreateNewValue(0, 130, 180);
     e.lstZonename_Click(6);
     e.CreateNewValue(1, 130, 240);
     e.lstZonename_Click(6);
+    e.CreateNewTouch(440, 20);
+    e.imgPreview_Click(ofen);
+    ASSERT_EQ(vm.Touch(1).target, vm.thumbs[size_t(ofen - 1)].number);
     // Leaving the editor saves the view; the main window's cycle fills it.
     // "Ja" to storing the changes.
     answers->messageAnswer = 1;
@@ -301,6 +348,10 @@ TEST_F(AssembledStation, AViewImportedFromARemovableDriveGetsValueLabelsAndShows
     }, 5000)) << caption(1).toStdString() << " / " << caption(2).toStdString();
     const QString before = caption(1);
     EXPECT_TRUE(WaitFor([&] { return caption(1) != before; }, 10000)) << "the actual value follows the heating zone";
+    // A touch on the area shows the other view.
+    QWidget* canvas = page->Canvas();
+    Touch(canvas->mapTo(form, vm.Touch(1).rect.center().toPoint()));
+    EXPECT_EQ(vm.name, "Ofen");
     Volumes::SetTable(std::nullopt);
     ShowTab(0);
 }
