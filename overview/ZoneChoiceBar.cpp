@@ -23,6 +23,14 @@ constexpr double kDesignStep = 46.5;
 constexpr int kBoxHeight = 40, kSingleHeight = 40, kSingleTop = 482;
 // Narrowest box with its caption beside the check mark.
 constexpr int kMinBoxWidth = 86;
+// The diagnosis page's choice: the single-zone box above a panel of
+// 1665 x 5655 twips whose boxes of 1530 x 495 stand 555 apart from top 90,
+// groups 1 to 8 and the marked zones first, the zones without a group last
+// (at 5070).
+constexpr int kDiagPanelTop = 46, kDiagPanelHeight = 5655 / 15;
+constexpr int kDiagBoxWidth = 1530 / 15, kDiagBoxHeight = 495 / 15;
+constexpr int kDiagFirstTop = 90 / 15, kDiagLastTop = 5070 / 15;
+constexpr double kDiagStep = 555 / 15.0;
 
 }  // namespace
 
@@ -40,7 +48,7 @@ ZoneChoiceBar::ZoneChoiceBar(int page, QWidget* parent) : QWidget(parent), page_
     single_->setObjectName(QStringLiteral("chkSingleZone%1").arg(page));
     // Only the operator's change: a change by code comes from the model.
     connect(single_, &QPushButton::clicked, this, [this](bool checked) { emit singleZoneReleased(checked); });
-    resize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, page_ == ChoiceDiagnosis ? kDiagPanelTop + kDiagPanelHeight : kDesignHeight);
     arrange();
     OnLanguage();
 }
@@ -51,6 +59,15 @@ void ZoneChoiceBar::resizeEvent(QResizeEvent* event) {
 }
 
 void ZoneChoiceBar::arrange() {
+    if (page_ == ChoiceDiagnosis) {
+        single_->setGeometry(2, 2, kDesignWidth - 4, kSingleHeight);
+        const int left = (kDesignWidth - kDiagBoxWidth) / 2;
+        for (int i = 1; i <= 9; ++i)
+            boxes_[size_t(i)]->setGeometry(left, kDiagPanelTop + int(kDiagFirstTop + (i - 1) * kDiagStep), kDiagBoxWidth,
+                                           kDiagBoxHeight);
+        boxes_[0]->setGeometry(left, kDiagPanelTop + kDiagLastTop, kDiagBoxWidth, kDiagBoxHeight);
+        return;
+    }
     const int columns = width() >= 2 * kMinBoxWidth + 8 ? 2 : 1;
     const int rows = 10 / columns;
     const int boxWidth = (width() - 4 - (columns - 1) * 4) / columns;

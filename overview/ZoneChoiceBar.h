@@ -13,7 +13,9 @@ class uCheckBox;
 // choice model and forwards the presses; what follows a press is the
 // overview's (see OverviewModule). The boxes fill the size the page gives
 // the bar: one column (113 x 528 as designed, closer together when the bar
-// is lower), or two columns of five when the bar is wide enough.
+// is lower), or two columns of five when the bar is wide enough. The
+// diagnosis page's bar has its own order: the single-zone box on top, the
+// zones without a group last.
 class ZoneChoiceBar : public QWidget {
     Q_OBJECT
 public:
