@@ -161,11 +161,9 @@ void ParameterPage::build() {
     cmdFactory_ = button(frames_[1], QRect(kFrameWidth - 180, kFrameHeight - 56, 176, 52));
     connect(cmdFactory_, &QPushButton::clicked, this, [] { ControllerCommands::cmdFactorySettings_Click(); });
 
-    // Zone page: the faceplate of the overview (hostOverviewParts), boost
-    // and standby, restart.
-    // The right-hand column beside the faceplate: the faceplate's own tuning
-    // frame at the top, then boost and standby, then the outputs and the
-    // restart side by side.
+    // Zone page: the faceplate of the overview (hostOverviewParts) and, in a
+    // column beside it, the faceplate's own tuning frame at the top, then
+    // boost and standby, then the outputs and the restart side by side.
     fraBoostStdby_ = new QGroupBox(frames_[3]);
     fraBoostStdby_->setGeometry(kRightColumn, 230, 260, 176);
     fraBoostStdby_->setFont(touch::screenFont(QStringLiteral("Arial"), 9, true));
@@ -244,8 +242,8 @@ QPixmap outputsPicture(bool on) {
 
 void ParameterPage::ShowOutputsState(bool on) {
     outputsOn_ = on;
-    if (!cmdON_ || (cmdON_->property("outputsOn").isValid() && cmdON_->property("outputsOn").toBool() == on)) return;
-    cmdON_->setProperty("outputsOn", on);
+    if (!cmdON_ || shownOutputs_ == int(on)) return;
+    shownOutputs_ = int(on);
     cmdON_->setIcon(QIcon(outputsPicture(on)));
     const QColor back = touch::vbColor(on ? 0x0060C08Fu : 0x0090A0FFu);
     cmdON_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #606060; border-radius: 3px; }")

@@ -159,4 +159,5 @@ private:
     bool showTables_ = false;  // chkShowRecipeTable visible (a recipe is named)
     bool gridClickBusy_ = false;
     bool outputsOn_ = false;
+    int shownOutputs_ = -1;  // what cmdON shows: -1 nothing yet, 0 off, 1 on
 };
