@@ -1,11 +1,14 @@
 #include "alarms/AlarmPage.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -157,7 +160,6 @@ void TopTenView::mouseReleaseEvent(QMouseEvent* event) {
 AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWidget* parent)
     : QWidget(parent), list_(list), topTen_(topTen), prompts_(prompts) {
     setObjectName(QStringLiteral("AlarmPage"));
-    resize(975, 737);
     QFont base(QStringLiteral("Arial"));
     base.setPointSizeF(9.75);
     setFont(base);
@@ -170,7 +172,6 @@ AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWid
     tabs_->setGeometry(0, 0, 480, 32);
     tabs_->setCurrentIndex(AlarmList::TabList);
     stack_ = new QStackedWidget(this);
-    stack_->setGeometry(0, 34, 975, 703);
 
     auto* topPage = new QWidget;
     lblHitZoneTitle_ = new QLabel(topPage);
@@ -218,14 +219,12 @@ AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWid
         tabs_->setFocus();
         list_.SetLocked(on);
     });
-    if (QWidget* bar = Overview().CreateZoneChoiceBar(ChoiceAlarms, listPage))
-        bar->move(4, 244);
+    zoneBar_ = Overview().CreateZoneChoiceBar(ChoiceAlarms, listPage);
 
     gridModel_ = new AlarmGridModel(this);
     gridModel_->setSourceModel(kvzDatabase::Data_ErrDB().Model());
     grid_ = new QTableView(listPage);
     grid_->setObjectName(QStringLiteral("TDBGrid1"));
-    grid_->setGeometry(170, 0, 800, 700);
     grid_->setModel(gridModel_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -252,6 +251,9 @@ AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWid
         grid_->setColumnWidth(AlarmGridModel::Kommt, 140);
         grid_->setColumnWidth(AlarmGridModel::Geht, 140);
         grid_->setColumnWidth(AlarmGridModel::Quittiert, 140);
+        // The message takes what the others leave of the grid's width: no
+        // sideways scrolling on the touch panel.
+        header->setSectionResizeMode(AlarmGridModel::Meldung, QHeaderView::Stretch);
     };
     connect(gridModel_, &QAbstractItemModel::modelReset, this, setup);
     setup();
@@ -269,6 +271,9 @@ AlarmPage::AlarmPage(AlarmList& list, TopTen& topTen, PagePrompts& prompts, QWid
     stack_->addWidget(topPage);
     stack_->addWidget(listPage);
     stack_->setCurrentIndex(AlarmList::TabList);
+    // The main window's page area.
+    resize(971, 716);
+    placeParts();
 
     connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) {
         if (syncing_)
@@ -307,6 +312,21 @@ void AlarmPage::SetCaptions() {
     label2_[0]->setText(LNG_Main::GetText(1523));
     label2_[1]->setText(LNG_Main::GetText(1524));
     emit gridModel_->headerDataChanged(Qt::Horizontal, 0, 6);
+}
+
+void AlarmPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeParts();
+}
+
+void AlarmPage::placeParts() {
+    constexpr int kStackTop = 34, kGridLeft = 170, kBarTop = 244;
+    stack_->setGeometry(0, kStackTop, width(), height() - kStackTop);
+    const int h = stack_->height();
+    grid_->setGeometry(kGridLeft, 0, width() - kGridLeft - 1, h);
+    // The group boxes closer together when the page is lower than the bar.
+    if (zoneBar_)
+        zoneBar_->setGeometry(4, kBarTop, zoneBar_->width(), std::min(528, h - kBarTop - 2));
 }
 
 void AlarmPage::Sync() {

@@ -63,8 +63,16 @@ public:
 
     QTableView* Grid() const { return grid_; }
     TopTenView* TopTenBox() const { return topTenView_; }
+    QWidget* ZoneChoiceBar() const { return zoneBar_; }
+
+protected:
+    // The list, its grid and the group boxes take the height the main
+    // window's page area gives the page.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeParts();
+
     AlarmList& list_;
     TopTen& topTen_;
     PagePrompts& prompts_;
@@ -81,5 +89,6 @@ private:
     QLabel* lblHitZoneTitle_;
     TopTenView* topTenView_;
     QPushButton* cmdResetAlarm_;
+    QWidget* zoneBar_ = nullptr;
     bool syncing_ = false;
 };

@@ -50,6 +50,11 @@ QWidget* AlarmsPages::DiagnosisPage() {
 
 void AlarmsPages::Init() {
     topTen_.Clear();
+    // The list starts with every zone chosen (the zones without a group and
+    // every group; the group-use refresh of the load clears the boxes of the
+    // groups not in use), so the standing alarms of all zones show at once.
+    for (int box = 0; box <= 8; ++box)
+        Overview().SetZoneChoiceBox(ChoiceAlarms, box, 1);
     if (alarmPage_)
         alarmPage_->SetCaptions();
     if (diagnosisPage_)

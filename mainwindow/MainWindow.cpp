@@ -282,8 +282,11 @@ void MainWindow::Load() {
     if (!ep.Step(17, [&] {
             trace(17);
             // Only missing group records are made; the tool load fills them.
-            for (int g = 0; g <= 8; ++g)
-                GroupInfos(g);
+            // The trend starts with the zones without a group and the groups
+            // in use as they stand now (before the tool's groups are loaded).
+            for (int g = 1; g <= 8; ++g)
+                Overview().SetZoneChoiceBox(ChoiceTrend, g, GroupInfos(g).UseGroup ? 1 : 0);
+            Overview().SetZoneChoiceBox(ChoiceTrend, 0, 1);
         }))
         return;
     if (!ep.Step(18, [&] {

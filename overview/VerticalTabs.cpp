@@ -47,7 +47,8 @@ void VerticalTabs::paintEvent(QPaintEvent*) {
             p.drawLine(r.topRight(), r.bottomRight());
         }
         p.setPen(pal.color(QPalette::ButtonText));
-        if (rotated_) {
+        // A strip too narrow for its captions writes them upwards too.
+        if (rotated_ || width() < 60) {
             p.save();
             p.translate(r.left(), r.bottom());
             p.rotate(-90);

@@ -11,7 +11,11 @@ class uCheckBox;
 // The zone choice of one page as the operator sees it: ten group boxes one
 // above the other and the single-zone box below them. It shows the page's
 // choice model and forwards the presses; what follows a press is the
-// overview's (see OverviewModule).
+// overview's (see OverviewModule). The boxes fill the size the page gives
+// the bar: one column (113 x 528 as designed, closer together when the bar
+// is lower), or two columns of five when the bar is wide enough. The
+// diagnosis page's bar has its own order: the single-zone box on top, the
+// zones without a group last.
 class ZoneChoiceBar : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +40,12 @@ signals:
     // The operator changed the single-zone box (its new value).
     void singleZoneReleased(bool checked);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void arrange();
+
     int page_;
     std::array<uCheckBox*, 10> boxes_{};
     QPushButton* single_ = nullptr;

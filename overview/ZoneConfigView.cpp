@@ -2,6 +2,9 @@
 
 #include <QGroupBox>
 #include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 #include "devices/ModelNumbers.h"
 #include "frame/ErrPtnr.h"
@@ -21,9 +24,9 @@ const QString kModule = QStringLiteral("main_form");
 
 ZoneConfigView::ZoneConfigView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ZoneConfigView"));
-    resize(980, 718);
     panel_ = new uZoneSelect(this);
     panel_->move(128, 3);
+    resize(128 + panel_->width(), 3 + panel_->height());
 
     auto* sspanel3 = new QFrame(this);
     sspanel3->setObjectName(QStringLiteral("SSPanel3"));
@@ -60,6 +63,11 @@ ZoneConfigView::ZoneConfigView(QWidget* parent) : QWidget(parent) {
     rename_->setFocusPolicy(Qt::NoFocus);
     connect(rename_, &QPushButton::clicked, this, [this] { panel_->RenameMarkedZones(); });
     OnLanguage();
+}
+
+void ZoneConfigView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    panel_->resize(std::min(850, width() - panel_->x()), std::min(714, height() - panel_->y()));
 }
 
 void ZoneConfigView::OnLanguage() {

@@ -31,6 +31,12 @@ public:
     void SelectZoneNameView(int index);
     void OnLanguage();
 
+protected:
+    // The panel keeps its buttons' places; in a page area narrower or lower
+    // than its 850 x 714 it ends at the page's edge (the buttons end at 841
+    // and 702).
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     uZoneSelect* panel_ = nullptr;
     std::array<uOptionBox*, 10> options_{};

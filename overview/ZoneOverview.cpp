@@ -1,6 +1,9 @@
 #include "overview/ZoneOverview.h"
 
+#include <algorithm>
+
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include "devices/Model.h"
@@ -22,7 +25,10 @@ const QString kModule = QStringLiteral("main_form");
 
 constexpr uint32_t kWindowBackground = 0x80000005u;
 constexpr uint32_t kButtonFace = 0x8000000Fu;
+// The page as designed: the tab strip left of the 925-pixel panels. Placed
+// in a narrower page area the strip gives up the width.
 constexpr int kTabStripWidth = 99;
+constexpr int kMinTabStripWidth = 24;
 
 QRect px(const QRect& twips) { return touch::rectTw(twips.x(), twips.y(), twips.width(), twips.height()); }
 
@@ -69,23 +75,21 @@ void PlatePanel::paintEvent(QPaintEvent*) {
 
 ZoneOverview::ZoneOverview(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ZoneOverview"));
-    resize(1024, 716);
+    const QRect panel = px(G::kPanel);
+    resize(kTabStripWidth + panel.width(), panel.height());
     fillBackground(this, kButtonFace);
 
     tabOverview_ = new VerticalTabs(5, false, this);
     tabOverview_->setObjectName(QStringLiteral("tabOverview"));
-    tabOverview_->setGeometry(0, 0, kTabStripWidth, 716);
 
-    const QRect panel = px(G::kPanel).translated(kTabStripWidth, 0);
     total_ = new QWidget(this);
     total_->setObjectName(QStringLiteral("sspTotalView"));
-    total_->setGeometry(panel);
     fillBackground(total_, kButtonFace);
     detail_ = new QWidget(this);
     detail_->setObjectName(QStringLiteral("sspDetailView"));
-    detail_->setGeometry(panel);
     fillBackground(detail_, kButtonFace);
     detail_->hide();
+    placePanels();
 
     for (int i = 0; i < 2; ++i) {
         selector_[size_t(i)] = new VerticalTabs(i == 0 ? 6 : 3, true, total_);
@@ -124,8 +128,22 @@ void ZoneOverview::SetHelpPage(QWidget* pages) {
     if (!help_)
         return;
     help_->setParent(this);
-    help_->setGeometry(px(G::kPanel).translated(kTabStripWidth, 0));
+    placePanels();
     help_->setVisible(tabOverview_->current() == G::TabHelp);
+}
+
+void ZoneOverview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placePanels();
+}
+
+void ZoneOverview::placePanels() {
+    const QRect panel = px(G::kPanel);
+    const int strip = std::max(kMinTabStripWidth, width() - panel.width());
+    tabOverview_->setGeometry(0, 0, strip, height());
+    for (QWidget* w : {total_, detail_, help_})
+        if (w)
+            w->setGeometry(panel.translated(strip, 0));
 }
 
 void ZoneOverview::OnLanguage() {

@@ -99,7 +99,12 @@ signals:
     void zoneClicked(int zone);
     void groupClicked(int group);
 
+protected:
+    // The panels keep their size; the tab strip takes the width left of them.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placePanels();
     void tabOverview_Click(int previousTab);
     void createTile(int z);
     void removeTile(int z);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -91,7 +92,7 @@ void ParameterPage::build() {
     tabGroup_ = new QButtonGroup(this);
     tabGroup_->setExclusive(true);
     for (int t = 0; t < 4; ++t) {
-        QPushButton* b = button(this, QRect(6, kFrameTop + t * 66, kFrameLeft - 12, 60));
+        QPushButton* b = button(this, QRect(6, kFrameTop + t * kTabStep, kFrameLeft - 12, kTabStep - 6));
         b->setCheckable(true);
         b->setFocusPolicy(Qt::StrongFocus);
         b->setFont(touch::screenFont(QStringLiteral("Arial"), 10, true));
@@ -102,7 +103,7 @@ void ParameterPage::build() {
     connect(tabGroup_, &QButtonGroup::idClicked, this, [this](int id) { SetLeftTab(int16_t(id)); });
     for (int i = 0; i < 2; ++i) {
         chkShow_[size_t(i)] = new QCheckBox(this);
-        chkShow_[size_t(i)]->setGeometry(6, kFrameTop + 4 * 66 + 10 + (1 - i) * 44, kFrameLeft - 12, 40);
+        chkShow_[size_t(i)]->setGeometry(6, kFrameTop + 4 * kTabStep + 4 + (1 - i) * 44, kFrameLeft - 12, 40);
         chkShow_[size_t(i)]->setFont(touch::screenFont(QStringLiteral("Arial"), 8));
         connect(chkShow_[size_t(i)], &QCheckBox::clicked, this, [this, i] { chkShowRecipeTable_Click(i); });
     }
@@ -160,10 +161,11 @@ void ParameterPage::build() {
     cmdFactory_ = button(frames_[1], QRect(kFrameWidth - 180, kFrameHeight - 56, 176, 52));
     connect(cmdFactory_, &QPushButton::clicked, this, [] { ControllerCommands::cmdFactorySettings_Click(); });
 
-    // Zone page: the faceplate of the overview (hostOverviewParts), boost
-    // and standby, restart.
+    // Zone page: the faceplate of the overview (hostOverviewParts) and, in a
+    // column beside it, the faceplate's own tuning frame at the top, then
+    // boost and standby, then the outputs and the restart side by side.
     fraBoostStdby_ = new QGroupBox(frames_[3]);
-    fraBoostStdby_->setGeometry(500, 48, 260, 176);
+    fraBoostStdby_->setGeometry(kRightColumn, 230, 260, 176);
     fraBoostStdby_->setFont(touch::screenFont(QStringLiteral("Arial"), 9, true));
     cmdBoost_ = button(fraBoostStdby_, QRect(12, 28, 150, 60));
     cmdStandby_ = button(fraBoostStdby_, QRect(12, 100, 150, 60));
@@ -172,7 +174,14 @@ void ParameterPage::build() {
     lblBoostTime_->setFont(touch::screenFont(QStringLiteral("Arial"), 12, true));
     connect(cmdBoost_, &QPushButton::clicked, this, [this] { boost_.cmdBoost_Click(); });
     connect(cmdStandby_, &QPushButton::clicked, this, [this] { boost_.cmdStandby_Click(); });
-    cmdReset_ = button(frames_[3], QRect(500, 420, 160, 52));
+    frame10_ = new QGroupBox(frames_[3]);
+    frame10_->setGeometry(kRightColumn, 418, 160, 90);
+    frame10_->setFont(touch::screenFont(QStringLiteral("Arial"), 9, true));
+    cmdON_ = button(frame10_, QRect(10, 28, 140, 52));
+    cmdON_->setIconSize(QSize(36, 36));
+    connect(cmdON_, &QPushButton::clicked, this, [this] { SwitchOutputs(); });
+    ShowOutputsState(outputsOn_);
+    cmdReset_ = button(frames_[3], QRect(kRightColumn + 172, 446, 140, 52));
     cmdReset_->setVisible(false);
     connect(cmdReset_, &QPushButton::clicked, this, [] { ControllerCommands::cmdReset_Click(); });
 
@@ -205,11 +214,40 @@ void ParameterPage::hostOverviewParts() {
     if (!zoneChoiceBar_) {
         zoneChoiceBar_ = Overview().CreateZoneChoiceBar(ChoiceZonePage, this);
         if (zoneChoiceBar_) {
-            zoneChoiceBar_->setGeometry(kFrameLeft, 42, kFrameWidth, 36);
+            // In the left column between the menu and the Back button, the
+            // boxes in two columns.
+            const int top = kFrameTop + 4 * kTabStep + 4 + 2 * 44 + 4;
+            zoneChoiceBar_->setGeometry(2, top, kFrameLeft - 4, cmdBack_->y() - 4 - top);
             zoneChoiceBar_->setVisible(leftTab_ != 1);
             zoneChoiceBar_->setEnabled(boost_.look().zoneChoiceEnabled);
         }
     }
+}
+
+namespace {
+
+// The pictures of switched-off and switched-on outputs: a power sign.
+QPixmap outputsPicture(bool on) {
+    QPixmap pic(36, 36);
+    pic.fill(Qt::transparent);
+    QPainter p(&pic);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(on ? QColor(0, 110, 0) : QColor(150, 0, 0), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(5, 6, 26, 26), 120 * 16, 300 * 16);
+    p.drawLine(QPointF(18, 3), QPointF(18, 17));
+    return pic;
+}
+
+}  // namespace
+
+void ParameterPage::ShowOutputsState(bool on) {
+    outputsOn_ = on;
+    if (!cmdON_ || shownOutputs_ == int(on)) return;
+    shownOutputs_ = int(on);
+    cmdON_->setIcon(QIcon(outputsPicture(on)));
+    const QColor back = touch::vbColor(on ? 0x0060C08Fu : 0x0090A0FFu);
+    cmdON_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #606060; border-radius: 3px; }")
+                              .arg(back.name()));
 }
 
 QString ParameterPage::tabCaption(int tab) const { return tab >= 0 && tab < 4 ? tabs_[size_t(tab)]->text() : QString(); }
@@ -256,7 +294,8 @@ void ParameterPage::OnLanguage() {
     cmdPrint_->setText(LNG_Main::GetText(1454));
     lblNoRecipe_[0]->setText(LNG_Main::GetText(1536));
     lblNoRecipe_[1]->setText(LNG_Main::GetText(1537));
-    fraBoostStdby_->setTitle(QStringLiteral("Boost- / Standbybetrieb"));
+    fraBoostStdby_->setTitle(LNG_Main::GetText(1436));
+    frame10_->setTitle(LNG_Main::GetText(1434));
     if (leftTab_ == 0)
         lblTabText_->setText(RecipeTitle(latestRecipeName_, tabCaption(0)));
     else

@@ -36,6 +36,8 @@ public:
     static constexpr int kFrameTop = 80;     // 1200 twips
     static constexpr int kFrameWidth = 783;  // 11745 twips
     static constexpr int kFrameHeight = 631; // 9465 twips
+    static constexpr int kTabStep = 50;      // the left menu's tabs
+    static constexpr int kRightColumn = 460; // beside the faceplate, in frame 3
 
     // ---- ParametersApi --------------------------------------------------------
     QWidget* Page() override { return this; }
@@ -44,7 +46,8 @@ public:
     void SetTuning(int16_t on) override { commands_->SetTuning(on); }
     void AcknowledgeTuning() override { commands_->AcknowledgeTuning(); }
     void SwitchOutputs() override { commands_->SwitchOutputs(); }
-    void ShowOutputsState(bool on) override { outputsOn_ = on; }
+    // cmdON's picture and colour follow the outputs (SetSB_OUTPUTS_State).
+    void ShowOutputsState(bool on) override;
     int16_t LeftTab() const override { return leftTab_; }
     void SetLeftTab(int16_t tab) override;
     QString LeftTabTag() const override { return tag_; }
@@ -94,6 +97,7 @@ public:
     QPushButton* cmdBoost() const { return cmdBoost_; }
     QPushButton* cmdStandby() const { return cmdStandby_; }
     QPushButton* cmdRESET() const { return cmdReset_; }
+    QPushButton* cmdON() const { return cmdON_; }
     QPushButton* cmdFactorySettings() const { return cmdFactory_; }
     QCheckBox* chkShowRecipeTable(int index) const { return chkShow_[size_t(index)]; }
     QLabel* lblNoRecipe(int index) const { return lblNoRecipe_[size_t(index)]; }
@@ -136,6 +140,8 @@ private:
     QPushButton* cmdBack_ = nullptr;
     QPushButton* cmdFactory_ = nullptr;
     QPushButton* cmdReset_ = nullptr;
+    QGroupBox* frame10_ = nullptr;
+    QPushButton* cmdON_ = nullptr;
     std::array<QCheckBox*, 2> chkShow_{};
     std::array<QLabel*, 2> lblNoRecipe_{};
     QGroupBox* fraBoostStdby_ = nullptr;
@@ -153,4 +159,5 @@ private:
     bool showTables_ = false;  // chkShowRecipeTable visible (a recipe is named)
     bool gridClickBusy_ = false;
     bool outputsOn_ = false;
+    int shownOutputs_ = -1;  // what cmdON shows: -1 nothing yet, 0 off, 1 on
 };

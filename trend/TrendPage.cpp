@@ -22,6 +22,8 @@
 
 #include "frame/AccessGate.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QElapsedTimer>
@@ -136,7 +138,7 @@ TrendPage::TrendPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TrendPage"));
     setFont(PageFont(13));
-    resize(944, 735);
+    resize(PageWidth, PageHeight);
     model_.SetView(this);
     model_.standardStyle = [] { return Options().standard; };
     model_.sources = [] {
@@ -179,7 +181,7 @@ void TrendPage::BuildControls()
     model_.timeAxisWidth = TimeWidth;
     picEnergy = new PictureBox(this);
     picEnergy->setObjectName(QStringLiteral("picEnergy"));
-    picEnergy->setGeometry(EnergyLeft, EnergyTop, 804, 620);
+    picEnergy->setGeometry(EnergyLeft, EnergyTop, 804, EnergyHeight);
     picEnergy->hide();
 
     connect(picFore, &PictureBox::MouseDown, this, [this](Qt::MouseButton, Qt::MouseButtons, QPointF at) { picFore_MouseDown(at); });
@@ -225,9 +227,10 @@ void TrendPage::BuildControls()
 
     for (int i = 0; i < 2; ++i) {
         lblScrollTime[size_t(i)] = new QLabel(i == 0 ? QStringLiteral("\u25C4") : QStringLiteral("\u25BA"), this);
-        lblScrollTime[size_t(i)]->setGeometry(i == 0 ? TimeLeft : TimeLeft + TimeWidth - 44, TimeTop + TimeHeight + 2, 44, 36);
+        lblScrollTime[size_t(i)]->setGeometry(i == 0 ? TimeLeft : TimeLeft + TimeWidth - 44, TimeTop + TimeHeight + 2, 44,
+                                              ScrollTimeHeight);
         lblScrollTime[size_t(i)]->setAlignment(Qt::AlignCenter);
-        lblScrollTime[size_t(i)]->setFont(PageFont(22));
+        lblScrollTime[size_t(i)]->setFont(PageFont(16));
         lblScrollTime[size_t(i)]->installEventFilter(this);
         lblScrollTime[size_t(i)]->hide();
     }
@@ -289,7 +292,7 @@ void TrendPage::BuildControls()
     // ---- side menu -----------------------------------------------------------------------
     tabTrendMenu = new QTabWidget(this);
     tabTrendMenu->setTabPosition(QTabWidget::West);
-    tabTrendMenu->setGeometry(814, 0, 130, 735);
+    tabTrendMenu->setGeometry(MenuLeft, 0, PageWidth - MenuLeft, PageHeight);
     QWidget* scaling = new QWidget;
     QWidget* timePage = new QWidget;
     QWidget* dash = new QWidget;
@@ -498,7 +501,7 @@ void TrendPage::Init()
         if (!zoneChoiceBar) {
             zoneChoiceBar = Overview().CreateZoneChoiceBar(ChoiceTrend, choicePage_);
             if (zoneChoiceBar) {
-                zoneChoiceBar->move(0, 0);
+                zoneChoiceBar->setGeometry(2, 2, zoneChoiceBar->width(), std::min(zoneChoiceBar->height(), PageHeight - 40));
                 zoneChoiceBar->show();
             }
         }
@@ -596,6 +599,14 @@ void TrendPage::CentreTitle()
 
 bool TrendPage::EnergyVisible() { return !picEnergy->isHidden(); }
 
+void TrendPage::PlaceTimeAxis(bool energy)
+{
+    const int top = energy ? EnergyTimeTop : TimeTop;
+    if (picTime->y() == top) return;
+    picTime->move(TimeLeft, top);
+    for (QLabel* l : lblScrollTime) l->move(l->x(), top + TimeHeight + 2);
+}
+
 void TrendPage::ArmCapNote()
 {
     jobCode_ = 1000;
@@ -629,7 +640,7 @@ void TrendPage::BandChanged()
     const bool show = model_.band.visible && model_.acceptVisible;
     if (show) {
         const int x = int(std::lround(model_.band.left + model_.band.width)) + TimeLeft + cmdAssignTime->width() / 2;
-        cmdAssignTime->move(x, TimeTop - cmdAssignTime->height() - 2);
+        cmdAssignTime->move(x, picTime->y() - cmdAssignTime->height() - 2);
         cmdAssignTime->raise();
     }
     cmdAssignTime->setVisible(show);
@@ -1096,6 +1107,7 @@ void TrendPage::TabStripTrend_Click()
         return;
     ep.Step(3, [&] {
         CentreTitle();
+        PlaceTimeAxis(power);
         picEnergy->setVisible(power);
         if (power) picEnergy->raise();
         picFore->setVisible(!power);

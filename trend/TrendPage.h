@@ -31,10 +31,20 @@ class TrendPage : public QWidget, public TrendApi, public TrendView {
     Q_OBJECT
 public:
     // Page geometry in pixels of the page.
-    static constexpr int ChartLeft = 54, ChartTop = 50, ChartWidth = 706, ChartHeight = 612;
+    // The page fills the main window's page area (716 high): the chart's
+    // height is a multiple of 12 that leaves room for the time axis and the
+    // kind boxes below it.
+    static constexpr int PageWidth = 971, PageHeight = 716;
+    // The side menu right of the output axis, to the page's right edge.
+    static constexpr int MenuLeft = 814;
+    static constexpr int ChartLeft = 54, ChartTop = 50, ChartWidth = 706, ChartHeight = 588;
     static constexpr int AxisWidth = 50;
-    static constexpr int TimeLeft = 4, TimeTop = 664, TimeWidth = 806, TimeHeight = 24;
-    static constexpr int EnergyLeft = 4, EnergyTop = 46;
+    static constexpr int TimeLeft = 4, TimeTop = ChartTop + ChartHeight + 2, TimeWidth = 806, TimeHeight = 24;
+    // The energy picture is 804 x 620; while it is shown the time axis sits
+    // right under it.
+    static constexpr int EnergyLeft = 4, EnergyTop = 46, EnergyHeight = 620;
+    static constexpr int EnergyTimeTop = EnergyTop + EnergyHeight;
+    static constexpr int ScrollTimeHeight = 24;
 
     explicit TrendPage(QWidget* parent = nullptr);
     ~TrendPage() override;
@@ -100,6 +110,8 @@ public:
     void DrawEnergyDiagram_V4(bool useCache);
     void Text1_Click();
     void TabStripTrend_Click();
+    // The time axis under the chart, or under the energy picture.
+    void PlaceTimeAxis(bool energy);
     void tabTrendMenu_Click(int previousTab);
     void PrintTrend();
     void CreateXLS();

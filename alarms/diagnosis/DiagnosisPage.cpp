@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "alarms/diagnosis/DiagnosisPageModel.h"
@@ -34,7 +35,8 @@ const int kPageGap = Px(150);
 
 DiagnosisPage::DiagnosisPage(DiagnosisPageModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("DiagnosisPage"));
-    resize(975, 737);
+    // The main window's page area; the lists lower down end at its bottom.
+    resize(971, 716);
     setFont(Arial(9.75));
 
     // Left: the sub-tab strip with the zone choice (run) or the protocol list.
@@ -48,7 +50,7 @@ DiagnosisPage::DiagnosisPage(DiagnosisPageModel& model, QWidget* parent) : QWidg
     tabs_->setUsesScrollButtons(false);
     tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 5px 8px; }"));
     left_ = new QStackedWidget(this);
-    left_->setGeometry(0, 34, Px(2490), Px(10815) - 34);
+    left_->setGeometry(0, 34, Px(2490), std::min(Px(10815), height()) - 34);
 
     auto* protocols = new QWidget;
     lblProtTitle_ = new QLabel(protocols);
@@ -84,14 +86,14 @@ DiagnosisPage::DiagnosisPage(DiagnosisPageModel& model, QWidget* parent) : QWidg
 
     fraDiagList_ = new QFrame(this);
     fraDiagList_->setObjectName(QStringLiteral("fraDiagList"));
-    fraDiagList_->setGeometry(Px(3375), Px(1005), Px(11010), Px(9750));
+    fraDiagList_->setGeometry(Px(3375), Px(1005), Px(11010), std::min(Px(9750), height() - Px(1005)));
     lblDiagTitle_ = new QLabel(fraDiagList_);
     lblDiagTitle_->setFont(Arial(9.75, true));
     lblDiagTitle_->setGeometry(0, 0, Px(11010), 20);
     lstAblauf_ = new QListView(fraDiagList_);
     lstAblauf_->setObjectName(QStringLiteral("lstAblauf"));
     lstAblauf_->setFont(Arial(11.25));
-    lstAblauf_->setGeometry(0, 22, Px(10290), Px(9495));
+    lstAblauf_->setGeometry(0, 22, Px(10290), std::min(Px(9495), fraDiagList_->height() - 22));
     lstAblauf_->setModel(&model_.Lines());
     lstAblauf_->setUniformItemSizes(true);
     lstAblauf_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -208,3 +208,24 @@ TEST_F(OverviewBuild, SpacerTabCannotBeChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page in the main window's page area: the panels keep their 925
+// pixels, the tab strip takes what is left of the width.
+TEST_F(OverviewBuild, ThePanelsKeepTheirWidthInANarrowerPage) {
+    page.OnZoneCount(270);
+    page.show();
+    for (const int width : {1024, 971, 960}) {
+        page.resize(width, 716);
+        const int strip = width - 925;
+        EXPECT_EQ(page.Tabs()->geometry(), QRect(0, 0, strip, 716)) << width;
+        EXPECT_EQ(page.DetailView()->geometry(), QRect(strip, 0, 925, 716)) << width;
+        EXPECT_EQ(page.TotalView()->geometry(), QRect(strip, 0, 925, 716)) << width;
+        // The fifteenth plate of a row lies inside the page.
+        const QRect plate15(page.PlateOf(15).panel->mapTo(&page, QPoint(0, 0)), page.PlateOf(15).panel->size());
+        EXPECT_TRUE(page.rect().contains(plate15)) << width;
+    }
+}
+
+}  // namespace

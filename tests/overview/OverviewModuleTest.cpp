@@ -224,6 +224,51 @@ TEST_F(ModuleTest, ChoiceBarsFollowTheModel) {
     EXPECT_TRUE(module.Faceplate()->Arrow(0)->isHidden());
 }
 
+// The bar fills the place its page gives it: one column as designed or
+// closer together in a lower place, two columns in a wider one; the
+// diagnosis page's bar has the single-zone box on top and box 0 last.
+TEST_F(ModuleTest, ChoiceBarsArrangeTheirBoxesInThePlaceGiven) {
+    QWidget holder;
+    holder.resize(400, 600);
+    holder.show();
+    auto bar = [&](int page) {
+        auto* b = static_cast<ZoneChoiceBar*>(module.CreateZoneChoiceBar(page, &holder));
+        b->show();
+        return b;
+    };
+    auto inside = [](ZoneChoiceBar* b) {
+        for (int i = 0; i < 10; ++i)
+            if (!b->rect().contains(b->Box(i)->geometry()))
+                return false;
+        return b->rect().contains(b->SingleZone()->geometry());
+    };
+    ZoneChoiceBar* design = bar(ChoiceTrend);
+    EXPECT_EQ(design->size(), QSize(113, 528));
+    EXPECT_EQ(design->Box(0)->geometry(), QRect(2, 2, 109, 40));
+    EXPECT_EQ(design->Box(9)->geometry(), QRect(2, 420, 109, 40));
+    EXPECT_EQ(design->SingleZone()->geometry(), QRect(2, 482, 109, 40));
+
+    ZoneChoiceBar* low = bar(ChoiceAlarms);
+    low->resize(113, 420);
+    EXPECT_TRUE(inside(low));
+    EXPECT_LT(low->Box(8)->geometry().bottom(), low->Box(9)->y());
+    EXPECT_LT(low->Box(9)->geometry().bottom(), low->SingleZone()->y());
+
+    ZoneChoiceBar* wide = bar(ChoiceZonePage);
+    wide->resize(180, 270);
+    EXPECT_TRUE(inside(wide));
+    EXPECT_EQ(wide->Box(5)->y(), wide->Box(0)->y()) << "second column";
+    EXPECT_GT(wide->Box(5)->x(), wide->Box(4)->geometry().right());
+    EXPECT_GE(wide->Box(0)->width(), 86);
+
+    ZoneChoiceBar* diagnosis = bar(ChoiceDiagnosis);
+    EXPECT_TRUE(inside(diagnosis));
+    EXPECT_LT(diagnosis->SingleZone()->geometry().bottom(), diagnosis->Box(1)->y());
+    EXPECT_EQ(diagnosis->Box(2)->y() - diagnosis->Box(1)->y(), 37);
+    EXPECT_GT(diagnosis->Box(0)->y(), diagnosis->Box(9)->geometry().bottom());
+    EXPECT_EQ(diagnosis->Box(0)->size(), QSize(102, 33));
+}
+
 // A re-identification with fewer zones ends a single zone beyond them: the
 // page's saved boxes come back and the choice holds no zone outside the count.
 TEST_F(ModuleTest, SmallerZoneCountEndsASingleZoneBeyondIt) {

@@ -76,6 +76,31 @@ TEST_F(PageTest, EachTabShowsItsFrameAndButtons) {
     EXPECT_EQ(overview.faceplateRefreshes, 1);
 }
 
+// The zone page's outputs button: its look follows the outputs, a press
+// switches them the other way at level 1 and does nothing below it.
+TEST_F(PageTest, TheOutputsButtonShowsAndSwitchesTheOutputs) {
+    page->SetLeftTab(3);
+    QPushButton* on = page->cmdON();
+    ASSERT_NE(on, nullptr);
+    EXPECT_TRUE(on->isVisibleTo(page->frameContent(3)));
+    page->ShowOutputsState(true);
+    const QString lookOn = on->styleSheet();
+    page->ShowOutputsState(false);
+    EXPECT_NE(on->styleSheet(), lookOn);
+    EXPECT_FALSE(on->icon().isNull());
+
+    OutputsOn = false;
+    on->click();
+    EXPECT_EQ(alarms.setOU, std::vector<bool>{true});
+    OutputsOn = true;
+    allowedLevel = 0;
+    on->click();
+    EXPECT_EQ(alarms.setOU, std::vector<bool>{true}) << "no level 1, nothing switched";
+    allowedLevel = 4;
+    on->click();
+    EXPECT_EQ(alarms.setOU, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PageTest, OfflineOnlyTheRecipeTabCanBeChosen) {
     IsOnline = 0;
     page->SetLeftTab(2);

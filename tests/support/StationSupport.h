@@ -227,9 +227,11 @@ private:
 inline void ResetProgramState() {
     IniFile::ClearCache();
     kvzDatabase::Reset();
+    // The program state first: the new model binds the zone and group names
+    // that the frame's windows ask for.
+    ProgramState::Reset();
     KvzModel::Reset();
     ModelHooks::Reset();
-    ProgramState::Reset();
     Functions::ResetActiveTool();
     while (HintQueue().Count() > 0)
         HintQueue().Remove(1);

@@ -159,7 +159,7 @@ TEST_F(PrintTest, TheBlockOfChartAndTimeAxisIsCentred)
         EXPECT_EQ(surface->pictures.back().size, QSize(806, 24));
         // Vertically: chart and time axis below it, centred under the header
         // offset (top margin 10 mm).
-        const double h = Drucker::ScaleYToMM(float((612 + 24 - page->lblTrendCaption->height()) * 15), 1);
+        const double h = Drucker::ScaleYToMM(float((trend::TrendPage::ChartHeight + trend::TrendPage::TimeHeight - page->lblTrendCaption->height()) * 15), 1);
         EXPECT_NEAR(chart.top(), trend::IDiv(trend::CLng(210 - h), 2) + PrintLayout.MarginTop, 1e-3);
         EXPECT_NEAR(time.top(), chart.bottom(), 1e-3);
         // Horizontally: the printed block (axes shown and chart) centred.

@@ -152,7 +152,7 @@ TEST_F(TrendSimTest, ThePageDrawsLiveLinesHistoryAndEnergyOfTheRealStation)
             y.Put(s, {{1, {220, int16_t(120 + (s - 36000) / 36), 80, 22}}, {2, {180, 175, 40, 35}}});
     }
     page = std::make_unique<trend::TrendPage>();
-    page->resize(944, 735);
+    page->resize(trend::TrendPage::PageWidth, trend::TrendPage::PageHeight);
     page->Init();
     page->chkScaleLeft[1]->setChecked(true);
     page->chkScaleRight->setChecked(true);
