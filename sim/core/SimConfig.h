@@ -37,7 +37,7 @@ struct ZoneFaults {
 
 struct ZoneConfig {
     double heaterPowerW = 500.0;
-    double capacityJK = 250.0;  // J/K
+    double capacityJK = 120.0;  // J/K
     double lossWK = 1.05;       // W/K to ambient
     std::optional<double> startTempC;
     int setpoint = 0;  // controller unit

@@ -187,11 +187,14 @@ double Station::Drive(const Controller& c, const Zone& z) const
 void Station::StepControl(Controller& c, Zone& z, double dt)
 {
     const Cabinet& cab = CabinetOf(c);
-    double measC = ToC(c, MeasuredValue(c, z));
+    // The loop works on the sensor's fine reading, as a controller does
+    // internally; the whole degrees of the bus would make the derivative kick.
+    double measC = (z.faults.reversed ? 2.0 * ambientC_ - z.tempC : z.tempC) + DeltaToC(c, z.p[P_Offset]);
     double y = 0.0;
     bool inactive = z.p[P_Setpoint] == (c.unit == TempUnit::Fahrenheit ? 32 : 0);
     if (z.p[P_Monitoring] == 1 || z.mode == 0) {
         z.integral = 0.0;
+        z.derivative = 0.0;
     } else if (z.mode == 1) {
         y = z.manualOutput;
     } else if (inactive) {
@@ -209,7 +212,15 @@ void Station::StepControl(Controller& c, Zone& z, double dt)
         double kp = 100.0 / xp;
         double limit = std::clamp<double>(z.p[P_OutputLimit], 0.0, 100.0);
         double e = sp - measC;
-        double d = z.p[P_Tv] > 0 ? -kp * z.p[P_Tv] * (measC - z.lastMeasC) / dt : 0.0;
+        // The D part is filtered (time constant Tv/8) as in a real controller:
+        // unfiltered, one step's rise sets the output to nothing.
+        if (z.p[P_Tv] > 0) {
+            double raw = -kp * z.p[P_Tv] * (measC - z.lastMeasC) / dt;
+            z.derivative += (raw - z.derivative) * dt / (z.p[P_Tv] / 8.0 + dt);
+        } else {
+            z.derivative = 0.0;
+        }
+        double d = z.derivative;
         double u = kp * e + z.integral + d;
         // Integrate only while the output can follow (contactor closed, not saturated the same way).
         if (z.p[P_Tn] > 0 && cab.outputsOn && !((u >= limit && e > 0) || (u <= 0.0 && e < 0))) {

@@ -60,6 +60,7 @@ struct Zone {
     double output = 0.0;     // % the controller drives
     double integral = 0.0;
     double lastMeasC = 0.0;
+    double derivative = 0.0;  // filtered D part, % output
     double meanOutput = 0.0; // slow mean, used by the automatic power mode
     bool armed = false;      // reached the band once since the setpoint changed
     double undrivenMinC = 1e9;
