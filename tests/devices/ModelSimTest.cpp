@@ -39,25 +39,12 @@ class ModelSimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EnsureApp();
-        configDir = new QTemporaryDir();
-        const QString config = configDir->filePath("station.ini");
-        QFile f(config);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kConfig);
-        f.close();
-        rig = new SimulatorWithBus();
-        ASSERT_TRUE(rig->Start({"--config", config}));
+        rig = new ConfiguredSimulator();
+        ASSERT_TRUE(rig->Start(kConfig));
     }
     static void TearDownTestSuite() {
-        if (rig && rig->bus.IsLoaded()) {
-            rig->bus.KVZ485_EnableCyclicScan(0);
-            rig->bus.KVZ485_SetOnlineEx(1, 27, 0);
-        }
-        SetBus(nullptr);
         delete rig;
         rig = nullptr;
-        delete configDir;
-        configDir = nullptr;
     }
 
     void SetUp() override {
@@ -73,30 +60,10 @@ protected:
         IsOnline = 255;
 
         // What the identification would have found and told the library.
-        DevicesTable().ReDim(1, 3);
-        int zone = 0;
-        for (const Cabinet& c : kControllers) {
-            clsKVZ_Device& d = Devices(c.address);
-            d.SetDeviceNo(uint8_t(c.address));
-            d.anz_kk = int16_t(c.zones);
-            d.Master = uint8_t(c.master);
-            d.AZ = 101;
-            d.Typ = 3;
-            d.Protokollversion = 380;
-            d.SetSupportsHexMode(1);
-            d.SetTemperaturEinheit(1);
-            bus->KVZ485_Set_AnzKan(uint8_t(c.address), uint8_t(c.zones));
-            bus->KVZ485_Set_Master(uint8_t(c.address), uint8_t(c.master));
-            bus->KVZ485_SetSupportstate_HEX(uint8_t(c.address), 1);
-            bus->KVZ485_SetOnline(uint8_t(c.address), 1);
-            // The library learns the protocol version from the answer.
-            ASSERT_EQ(Functions::Old_Ask(QStringLiteral("G%1?PRV=").arg(c.address, 2, 10, QLatin1Char('0'))), "0380");
-            for (int ch = 1; ch <= c.zones; ++ch) {
-                ++zone;
-                Zones(zone).Init(int16_t(zone), int16_t(c.address), int16_t(ch));
-            }
-        }
-        bus->KVZ485_EnableCyclicScan(1);
+        std::vector<FoundController> found;
+        for (const Cabinet& c : kControllers)
+            found.push_back({c.address, c.master, c.zones});
+        ASSERT_TRUE(AttachControllers(*bus, found));
     }
     void TearDown() override {
         SetBus(nullptr);
@@ -132,15 +99,13 @@ protected:
         return count;
     }
 
-    static QTemporaryDir* configDir;
-    static SimulatorWithBus* rig;
+    static ConfiguredSimulator* rig;
     QTemporaryDir work;
     RecordingDisplay display;
     std::vector<ErrPtnr::Report> reports;
 };
 
-QTemporaryDir* ModelSimTest::configDir = nullptr;
-SimulatorWithBus* ModelSimTest::rig = nullptr;
+ConfiguredSimulator* ModelSimTest::rig = nullptr;
 
 TEST_F(ModelSimTest, ZonesRefreshFromTheLibrarysRecord) {
     ASSERT_TRUE(PhasesUntil([] {

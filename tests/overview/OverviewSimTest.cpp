@@ -7,7 +7,7 @@
 // pictures (run under a display server to see them as the operator does).
 
 #include "OverviewTestSupport.h"
-#include "support/StationSupport.h"
+#include "support/LiveBus.h"
 
 #include <QDir>
 #include <QLabel>
@@ -50,49 +50,26 @@ bool IsNumber(const QString& s) {
     return ok;
 }
 
-class OverviewSimTest : public ::testing::Test {
+class OverviewSimTest : public LiveBusTest {
 protected:
-    static void SetUpTestSuite() {
-        App();
-        library = new DlBusLibrary();
-        ASSERT_TRUE(library->Load(BuildBin() + "/libKVZ485.so")) << library->ErrorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        SetBus(nullptr);
-        delete library;
-        library = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(library, nullptr);
-        ResetProgramState();
+        LiveBusTest::SetUp();
         KvzModel::Reset();  // the name lookups of the frame bound anew
         kvzAlarms::DefaultAlarmLUT();
-        Functions::SetAppPath(dirs.program);
-        Functions::SetWorkDir(dirs.work);
-        LNG_Main::SetLngId(1);
-        modHinweis::InitButtonTexts();
-        ModelHooks::SetDriverSelector([](int16_t) { return QString(); });
-        ToolSettingsIni = dirs.work + "/SETTINGS.INI";
-        SetBus(library);
         SetHost(&host);
         SetParameters(&params);
-        sim = std::make_unique<SimulatorProcess>();
-        ASSERT_TRUE(sim->Start());
-        library->KVZ485_SetMasterPortEx(250, 0, 9600, 60, 0);
-        ASSERT_EQ(library->KVZ485_SetMasterPortEx(0, 3, 0, 60, 2), 1);
+        Simulate();
         // The main window's handling of the zone count and the unit.
-        Messages().Subscribe(&listener, [this](int32_t msg, intptr_t w, intptr_t) {
+        Messages().Subscribe(&zoneCount, [this](int32_t msg, intptr_t w, intptr_t) {
             if (msg == MsgZoneCount)
                 module.OnZoneCount(int16_t(w));
         });
     }
     void TearDown() override {
-        library->KVZ485_EnableCyclicScan(0);
-        library->KVZ485_SetOnlineEx(1, 30, 0);
-        SetBus(nullptr);
+        Messages().Unsubscribe(&zoneCount);
+        LiveBusTest::TearDown();
         SetHost(nullptr);
         SetParameters(nullptr);
-        IsOnline = 0;
         ToolSettingsIni.clear();
     }
 
@@ -127,17 +104,11 @@ protected:
         w->grab().save(folder + "/" + name + ".png");
     }
 
-    static DlBusLibrary* library;
-    StationDirs dirs;
-    Answers answers;
-    std::unique_ptr<SimulatorProcess> sim;
     Host host;
     Params params;
     OverviewModule module;
-    QObject listener;
+    QObject zoneCount;
 };
-
-DlBusLibrary* OverviewSimTest::library = nullptr;
 
 TEST_F(OverviewSimTest, ShowsTheLiveZonesOfTheStation) {
     IsOnline = 255;

@@ -57,22 +57,12 @@ class ViewsSimTest : public ViewsFixture {
 protected:
     static void SetUpTestSuite() {
         kvztest::App();
-        configDir = new QTemporaryDir();
-        const QString config = configDir->filePath("station.ini");
-        ASSERT_TRUE(kvztest::WriteAll(config, kConfig));
-        rig = new SimulatorWithBus();
-        ASSERT_TRUE(rig->Start({"--config", config}));
+        rig = new ConfiguredSimulator();
+        ASSERT_TRUE(rig->Start(kConfig));
     }
     static void TearDownTestSuite() {
-        if (rig && rig->bus.IsLoaded()) {
-            rig->bus.KVZ485_EnableCyclicScan(0);
-            rig->bus.KVZ485_SetOnlineEx(1, 27, 0);
-        }
-        SetBus(nullptr);
         delete rig;
         rig = nullptr;
-        delete configDir;
-        configDir = nullptr;
     }
 
     void SetUp() override {
@@ -82,29 +72,7 @@ protected:
         SetBus(bus);
         IsOnline = 255;
         ZoneCount = kZones;
-        DevicesTable().ReDim(1, 2);
-        int zone = 0;
-        for (int a = 1; a <= 2; ++a) {
-            clsKVZ_Device& d = Devices(a);
-            d.SetDeviceNo(uint8_t(a));
-            d.anz_kk = 4;
-            d.Master = 1;
-            d.AZ = 101;
-            d.Typ = 3;
-            d.Protokollversion = 380;
-            d.SetSupportsHexMode(1);
-            d.SetTemperaturEinheit(1);
-            bus->KVZ485_Set_AnzKan(uint8_t(a), 4);
-            bus->KVZ485_Set_Master(uint8_t(a), 1);
-            bus->KVZ485_SetSupportstate_HEX(uint8_t(a), 1);
-            bus->KVZ485_SetOnline(uint8_t(a), 1);
-            ASSERT_EQ(Functions::Old_Ask(QStringLiteral("G%1?PRV=").arg(a, 2, 10, QLatin1Char('0'))), "0380");
-            for (int ch = 1; ch <= 4; ++ch) {
-                ++zone;
-                Zones(zone).Init(int16_t(zone), int16_t(a), int16_t(ch));
-            }
-        }
-        bus->KVZ485_EnableCyclicScan(1);
+        ASSERT_TRUE(AttachControllers(*bus, {{1, 1, 4}, {2, 1, 4}}));
         GroupInfos(0).Farbe = 0xC0C0C0;
         GroupInfos(0).Textfarbe = 0;
         Zones(5).SetGRUPPE(1);
@@ -147,13 +115,11 @@ protected:
         w->grab().save(dir + QLatin1Char('/') + QLatin1String(name));
     }
 
-    static QTemporaryDir* configDir;
-    static SimulatorWithBus* rig;
+    static ConfiguredSimulator* rig;
     QString stick;
 };
 
-QTemporaryDir* ViewsSimTest::configDir = nullptr;
-SimulatorWithBus* ViewsSimTest::rig = nullptr;
+ConfiguredSimulator* ViewsSimTest::rig = nullptr;
 
 TEST_F(ViewsSimTest, AnImportedViewIsEditedSavedAndShownLiveAndItsTouchAreaJumps) {
     ASSERT_TRUE(mouldPicture("Werkzeug Halle", QColor(150, 160, 175)).save(stick + "Halle.bmp", "BMP"));
