@@ -88,21 +88,21 @@ bool BoostStandby::DoBoost(bool on) {
                 changed();
             }))
             return result;
-        ZoneCommand::Spec spec;
-        spec.firstPass = false;
-        spec.hourglass = false;
-        spec.taken = [this](int z) {
+        ZoneCommand::Job job;
+        job.firstPass = false;
+        job.hourglass = false;
+        job.taken = [this](int z) {
             const int16_t target = entryOf(boostTarget_, z);
             return target != NoValue && Zones(z).Sollwert() < target;
         };
-        spec.value = [this](int z) { return Value::Of(entryOf(boostTarget_, z)); };
-        spec.progress = [](int z) { return LNG_Main::GetText(1236) + QString::number(z); };
-        spec.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(0, v); };
-        spec.total = [counted](int) { return counted; };
-        spec.failureLine = 1295;
-        spec.failureHeading = Functions::GetHintText(2);
+        job.value = [this](int z) { return Value::Of(entryOf(boostTarget_, z)); };
+        job.progress = [](int z) { return LNG_Main::GetText(1236) + QString::number(z); };
+        job.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(0, v); };
+        job.total = [counted](int) { return counted; };
+        job.failureLine = 1295;
+        job.failureHeading = Functions::GetHintText(2);
         ZoneCommand::Outcome outcome;
-        ep.Step(5, [&] { outcome = ZoneCommand::Run(spec); });
+        ep.Step(5, [&] { outcome = ZoneCommand::Run(job); });
         result = outcome.Ok();
         ep.Step(6, [&] {
             look_.boostEnabled = true;
@@ -124,12 +124,12 @@ bool BoostStandby::DoBoost(bool on) {
         }))
         return result;
     if (!ep.Step(8, [&] { ModelHooks::display().LetInputThrough(); })) return result;
-    ZoneCommand::Spec spec;
-    spec.hourglass = false;
-    spec.letInputThrough = false;
-    spec.taken = [this](int z) { return entryOf(savedBoost_, z) != NoValue; };
-    spec.value = [this](int z) { return Value::Of(entryOf(savedBoost_, z)); };
-    spec.test = [this](int z, int16_t saved) -> Verdict {
+    ZoneCommand::Job job;
+    job.hourglass = false;
+    job.letInputThrough = false;
+    job.taken = [this](int z) { return entryOf(savedBoost_, z) != NoValue; };
+    job.value = [this](int z) { return Value::Of(entryOf(savedBoost_, z)); };
+    job.test = [this](int z, int16_t saved) -> Verdict {
         // Set back by hand meanwhile: nothing to restore.
         if (Zones(z).Sollwert() == saved) {
             savedBoost_[size_t(z)] = NoValue;
@@ -137,12 +137,12 @@ bool BoostStandby::DoBoost(bool on) {
         }
         return Verdict::Go();
     };
-    spec.progress = [](int z) { return LNG_Main::GetText(1234) + QString::number(z); };
-    spec.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(0, v); };
-    spec.failureLine = 1296;
-    spec.failureHeading = LNG_Main::GetText(1237);
+    job.progress = [](int z) { return LNG_Main::GetText(1234) + QString::number(z); };
+    job.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(0, v); };
+    job.failureLine = 1296;
+    job.failureHeading = LNG_Main::GetText(1237);
     ZoneCommand::Outcome outcome;
-    ep.Step(9, [&] { outcome = ZoneCommand::Run(spec); });
+    ep.Step(9, [&] { outcome = ZoneCommand::Run(job); });
     result = outcome.Ok();
     ep.Step(10, [&] {
         look_.zoneChoiceEnabled = true;
@@ -207,13 +207,13 @@ void BoostStandby::SetZoneStandby(bool on) {
     if (on && !ep.Step(3, [&] { savedStandby_.assign(size_t(std::max<int>(ZoneCount, 0)) + 1, NoValue); }))
         return;
 
-    ZoneCommand::Spec spec;
-    spec.failureHeading = Functions::GetHintText(2);
-    spec.skippedHeading = 1188;
+    ZoneCommand::Job job;
+    job.failureHeading = Functions::GetHintText(2);
+    job.skippedHeading = 1188;
     if (on) {
-        spec.taken = ChosenOnZonePage;
-        spec.value = [](int z) { return Value::Of(GroupInfos(Zones(z).GRUPPE()).Standbyval); };
-        spec.test = [](int z, int16_t standby) -> Verdict {
+        job.taken = ChosenOnZonePage;
+        job.value = [](int z) { return Value::Of(GroupInfos(Zones(z).GRUPPE()).Standbyval); };
+        job.test = [](int z, int16_t standby) -> Verdict {
             clsKVZ_Zone& zone = Zones(z);
             if (zone.IsMonitoringZone()) return Verdict::Listed({1185});
             if (GroupInfos(zone.GRUPPE()).Protect_W) return Verdict::Listed({1186});
@@ -222,22 +222,22 @@ void BoostStandby::SetZoneStandby(bool on) {
             if (sp == NoValue || sp == standby) return Verdict::Silent();
             return Verdict::Go();
         };
-        spec.progress = [](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1291), z); };
-        spec.write = [this](int z, int16_t v) {
+        job.progress = [](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1291), z); };
+        job.write = [this](int z, int16_t v) {
             // Saved before the write, also when it then fails.
             if (entryOf(savedStandby_, z) == NoValue) savedStandby_[size_t(z)] = Zones(z).Sollwert();
             return Zones(z).SetKVZValue(0, v);
         };
-        spec.failureLine = 1309;
+        job.failureLine = 1309;
     } else {
-        spec.taken = [this](int z) { return entryOf(savedStandby_, z) != NoValue; };
-        spec.value = [this](int z) { return Value::Of(entryOf(savedStandby_, z)); };
-        spec.progress = [](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1310), z); };
-        spec.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(0, v); };
-        spec.onSuccess = [this](int z, int16_t) { savedStandby_[size_t(z)] = NoValue; };
-        spec.failureLine = 1187;
+        job.taken = [this](int z) { return entryOf(savedStandby_, z) != NoValue; };
+        job.value = [this](int z) { return Value::Of(entryOf(savedStandby_, z)); };
+        job.progress = [](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1310), z); };
+        job.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(0, v); };
+        job.onSuccess = [this](int z, int16_t) { savedStandby_[size_t(z)] = NoValue; };
+        job.failureLine = 1187;
     }
-    if (!ep.Step(4, [&] { ZoneCommand::Run(spec); })) return;
+    if (!ep.Step(4, [&] { ZoneCommand::Run(job); })) return;
     hold.Release();
     ep.Step(5, [&] {
         look_.boostEnabled = !on;

@@ -43,7 +43,7 @@ QString zoneLine(int textId, int zone) {
 
 }  // namespace
 
-Outcome Run(const Spec& spec) {
+Outcome Run(const Job& job) {
     ErrPtnr::Proc ep(QStringLiteral("ZoneCommand"), QStringLiteral("Run"));
     Outcome out;
     std::map<int, Value> values;  // worked out once per zone
@@ -53,7 +53,7 @@ Outcome Run(const Spec& spec) {
 
     auto valueOf = [&](int zone) -> Value {
         auto it = values.find(zone);
-        if (it == values.end()) it = values.emplace(zone, spec.value ? spec.value(zone) : Value{}).first;
+        if (it == values.end()) it = values.emplace(zone, job.value ? job.value(zone) : Value{}).first;
         return it->second;
     };
 
@@ -62,16 +62,16 @@ Outcome Run(const Spec& spec) {
         QString failureText;
         QList<int> failedNow;
         {
-            RunDisplay display(spec.hourglass);
+            RunDisplay display(job.hourglass);
             const int count = ZoneCount;
-            if (!repeat && spec.firstPass) {
+            if (!repeat && job.firstPass) {
                 zones.clear();
                 for (int z = 1; z <= count; ++z) {
                     if (!ep.Step(1, [&] {
-                            if (!spec.taken || !spec.taken(z)) return;
+                            if (!job.taken || !job.taken(z)) return;
                             const Value v = valueOf(z);
                             if (v.kind == Value::PassOver) return;
-                            const Verdict verdict = spec.test ? spec.test(z, v.value) : Verdict::Go();
+                            const Verdict verdict = job.test ? job.test(z, v.value) : Verdict::Go();
                             if (verdict.write) {
                                 zones.append(z);
                             } else {
@@ -90,13 +90,13 @@ Outcome Run(const Spec& spec) {
             int total = 0;
             if (!ep.Step(2, [&] {
                     int toWrite = 0;
-                    if (spec.firstPass || repeat) {
+                    if (job.firstPass || repeat) {
                         toWrite = int(zones.size());
                     } else {
                         for (int z : zones)
-                            if (spec.taken && spec.taken(z)) ++toWrite;
+                            if (job.taken && job.taken(z)) ++toWrite;
                     }
-                    total = spec.total && !repeat ? spec.total(toWrite) : toWrite;
+                    total = job.total && !repeat ? job.total(toWrite) : toWrite;
                 }))
                 return out;
 
@@ -105,9 +105,9 @@ Outcome Run(const Spec& spec) {
                 if (z > ZoneCount) continue;  // the controllers were identified anew meanwhile
                 bool visited = false;
                 if (!ep.Step(3, [&] {
-                        if (!spec.firstPass && !repeat && (!spec.taken || !spec.taken(z))) return;
+                        if (!job.firstPass && !repeat && (!job.taken || !job.taken(z))) return;
                         visited = true;
-                        if (spec.progress) ModelHooks::display().SetStatusText(spec.progress(z));
+                        if (job.progress) ModelHooks::display().SetStatusText(job.progress(z));
                         ModelHooks::display().SetProgressBar(total > 0 ? float(counter) * 100.0f / float(total) : 0.0f);
                         const Value v = valueOf(z);
                         if (v.kind == Value::PassOver) return;
@@ -115,21 +115,21 @@ Outcome Run(const Spec& spec) {
                         if (v.kind == Value::Refuse) {
                             result = 5;  // an unusable request: nothing was sent
                         } else {
-                            result = spec.write ? spec.write(z, v.value) : int16_t(0);
+                            result = job.write ? job.write(z, v.value) : int16_t(0);
                         }
                         if (result > 0) {
                             failedNow.append(z);
-                            failureText += zoneLine(spec.failureLine, z);
+                            failureText += zoneLine(job.failureLine, z);
                         } else {
                             out.written.removeAll(z);
                             out.written.append(z);
-                            if (spec.onSuccess) spec.onSuccess(z, v.value);
+                            if (job.onSuccess) job.onSuccess(z, v.value);
                         }
                     }))
                     return out;
                 if (!visited) continue;
                 ++counter;
-                if (spec.letInputThrough && !ep.Step(4, [&] { ModelHooks::display().LetInputThrough(); }))
+                if (job.letInputThrough && !ep.Step(4, [&] { ModelHooks::display().LetInputThrough(); }))
                     return out;
             }
         }
@@ -140,7 +140,7 @@ Outcome Run(const Spec& spec) {
         if (failureText.isEmpty()) break;
         int16_t answer = 3;
         if (!ep.Step(5, [&] {
-                answer = modHinweis::ShowMsg(spec.failureHeading + kCrLf + kCrLf + failureText, TextRepeat,
+                answer = modHinweis::ShowMsg(job.failureHeading + kCrLf + kCrLf + failureText, TextRepeat,
                                              QString(), TextCancel, 3);
             }))
             return out;
@@ -154,9 +154,9 @@ Outcome Run(const Spec& spec) {
         repeat = true;
     }
 
-    if (spec.skippedHeading != 0 && !skippedText.isEmpty()) {
+    if (job.skippedHeading != 0 && !skippedText.isEmpty()) {
         ep.Step(6, [&] {
-            modHinweis::ShowMsg(LNG_Main::GetText(spec.skippedHeading) + kCrLf + kCrLf + skippedText, QString(),
+            modHinweis::ShowMsg(LNG_Main::GetText(job.skippedHeading) + kCrLf + kCrLf + skippedText, QString(),
                                 QStringLiteral("OK"), QString(), 1);
         });
     }

@@ -41,7 +41,7 @@ struct Verdict {
     static Verdict Listed(QList<int> ids) { return {false, std::move(ids)}; }
 };
 
-struct Spec {
+struct Job {
     // The zone is chosen for the command.
     std::function<bool(int zone)> taken;
     // With a first pass, every taken zone is tested before any is written
@@ -80,6 +80,6 @@ struct Outcome {
 // Runs the command over the zones 1..ZoneCount. The failure message offers
 // "Wiederholen" (writes the failed zones again with their values) and
 // "Abbrechen"; the skipped zones are listed once at the end.
-Outcome Run(const Spec& spec);
+Outcome Run(const Job& job);
 
 }  // namespace ZoneCommand

@@ -128,15 +128,15 @@ void ZoneCommands::sendparam(int16_t kind) {
     // The controller types that keep setpoint programs (all but type 3).
     auto keepsPrograms = [](int zone) { return Devices(Zones(zone).GerAdr).Typ != 3; };
 
-    ZoneCommand::Spec spec;
-    spec.taken = ChosenOnZonePage;
-    spec.value = [&](int z) -> Value {
+    ZoneCommand::Job job;
+    job.taken = ChosenOnZonePage;
+    job.value = [&](int z) -> Value {
         if (how == 1) return Value::Of(entry);
         clsKVZ_Zone& zone = Zones(z);
         const int16_t current = kind == 1 ? zone.Parameter(0) : kind == 4 ? zone.Parameter(10) : zone.Stellgrad();
         return relative(current, entry, k->min, k->max);
     };
-    spec.test = [&](int z, int16_t v) -> Verdict {
+    job.test = [&](int z, int16_t v) -> Verdict {
         clsKVZ_Zone& zone = Zones(z);
         QList<int> lines;
         if (kind == 1) {
@@ -149,8 +149,8 @@ void ZoneCommands::sendparam(int16_t kind) {
         }
         return lines.isEmpty() ? Verdict::Go() : Verdict::Listed(lines);
     };
-    spec.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(k->progress), z); };
-    spec.write = [&](int z, int16_t v) -> int16_t {
+    job.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(k->progress), z); };
+    job.write = [&](int z, int16_t v) -> int16_t {
         if (kind == 1 && keepsPrograms(z)) {
             const int master = Devices(Zones(z).GerAdr).Master;
             ProgramAnswer& a = programs[master];
@@ -161,7 +161,7 @@ void ZoneCommands::sendparam(int16_t kind) {
         }
         return Zones(z).SetKVZValue(k->code, v);
     };
-    spec.onSuccess = [&](int z, int16_t v) {
+    job.onSuccess = [&](int z, int16_t v) {
         if (kind != 1 || !keepsPrograms(z)) return;
         const int program = programs[Devices(Zones(z).GerAdr).Master].program;
         if (program == 0) return;
@@ -171,10 +171,10 @@ void ZoneCommands::sendparam(int16_t kind) {
         ZoneParameters().Item(key)->SetAktVal(z, v);
         compare = true;
     };
-    spec.failureLine = 1301;
-    spec.failureHeading = Functions::GetHintText(2);
-    spec.skippedHeading = 1241;
-    if (!ep.Step(3, [&] { ZoneCommand::Run(spec); })) return;
+    job.failureLine = 1301;
+    job.failureHeading = Functions::GetHintText(2);
+    job.skippedHeading = 1241;
+    if (!ep.Step(3, [&] { ZoneCommand::Run(job); })) return;
     if (compare && hooks_.compareRecipes) ep.Step(4, [&] { hooks_.compareRecipes(); });
 }
 
@@ -191,21 +191,21 @@ void ZoneCommands::SetZoneMode(int16_t mode) {
     if (!ep.Step(1, [&] { allowed = ParamPorts::ports().checkLevel(1); }) || !allowed) return;
     PageHold hold(hooks_.focusLeftMenu, true, true, true);
 
-    ZoneCommand::Spec spec;
-    spec.taken = ChosenOnZonePage;
-    spec.value = [&](int) { return Value::Of(mode); };
-    spec.test = [&](int z, int16_t) -> Verdict {
+    ZoneCommand::Job job;
+    job.taken = ChosenOnZonePage;
+    job.value = [&](int) { return Value::Of(mode); };
+    job.test = [&](int z, int16_t) -> Verdict {
         clsKVZ_Zone& zone = Zones(z);
         if (zone.Betriebsart() == mode) return Verdict::Silent();
         // A monitoring zone has no output to set by hand.
         if (mode == 1 && zone.IsMonitoringZone()) return Verdict::Silent();
         return Verdict::Go();
     };
-    spec.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(progress), z); };
-    spec.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(2001, v); };
-    spec.failureLine = 1306;
-    spec.failureHeading = Functions::GetHintText(2);
-    ep.Step(2, [&] { ZoneCommand::Run(spec); });
+    job.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(progress), z); };
+    job.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(2001, v); };
+    job.failureLine = 1306;
+    job.failureHeading = Functions::GetHintText(2);
+    ep.Step(2, [&] { ZoneCommand::Run(job); });
 }
 
 void ZoneCommands::SetTuning(int16_t index) {
@@ -222,20 +222,20 @@ void ZoneCommands::SetTuning(int16_t index) {
     const uint8_t value = uint8_t(index);
     PageHold hold(hooks_.focusLeftMenu, false, false, true);
 
-    ZoneCommand::Spec spec;
-    spec.taken = ChosenOnZonePage;
-    spec.value = [&](int) { return Value::Of(value); };
-    spec.test = [&](int z, int16_t) -> Verdict {
+    ZoneCommand::Job job;
+    job.taken = ChosenOnZonePage;
+    job.value = [&](int) { return Value::Of(value); };
+    job.test = [&](int z, int16_t) -> Verdict {
         clsKVZ_Zone& zone = Zones(z);
         if (zone.IsMonitoringZone() || zone.tune() == value) return Verdict::Silent();
         return Verdict::Go();
     };
-    spec.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(progress), z); };
-    spec.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(2002, v); };
-    spec.onSuccess = [](int z, int16_t v) { Zones(z).SetTune(uint8_t(v)); };
-    spec.failureLine = 1294;
-    spec.failureHeading = Functions::GetHintText(2);
-    if (!ep.Step(2, [&] { ZoneCommand::Run(spec); })) return;
+    job.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(progress), z); };
+    job.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(2002, v); };
+    job.onSuccess = [](int z, int16_t v) { Zones(z).SetTune(uint8_t(v)); };
+    job.failureLine = 1294;
+    job.failureHeading = Functions::GetHintText(2);
+    if (!ep.Step(2, [&] { ZoneCommand::Run(job); })) return;
     hold.Release();
     ep.Step(3, [&] { Overview().tmrZoneFaceplateRefresh_Timer(); });
 }
@@ -250,19 +250,19 @@ void ZoneCommands::AcknowledgeTuning() {
     if (!ep.Step(2, [&] { allowed = ParamPorts::ports().checkLevel(2); }) || !allowed) return;
     PageHold hold(hooks_.focusLeftMenu, false, false, true);
 
-    ZoneCommand::Spec spec;
-    spec.taken = ChosenOnZonePage;
-    spec.firstPass = false;
+    ZoneCommand::Job job;
+    job.taken = ChosenOnZonePage;
+    job.firstPass = false;
     // Only a zone waiting with a tuning error is written; every chosen zone
     // shows in the progress.
-    spec.value = [](int z) { return Zones(z).tune() == 2 ? Value::Of(1) : Value::Skip(); };
-    spec.progress = [](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1292), z); };
-    spec.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(2003, v); };
-    spec.onSuccess = [](int z, int16_t) { Zones(z).SetTune(0); };
-    spec.total = [](int) { return ChosenCountOnZonePage(); };
-    spec.failureLine = 1293;
-    spec.failureHeading = Functions::GetHintText(2);
-    ep.Step(3, [&] { ZoneCommand::Run(spec); });
+    job.value = [](int z) { return Zones(z).tune() == 2 ? Value::Of(1) : Value::Skip(); };
+    job.progress = [](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1292), z); };
+    job.write = [](int z, int16_t v) { return Zones(z).SetKVZValue(2003, v); };
+    job.onSuccess = [](int z, int16_t) { Zones(z).SetTune(0); };
+    job.total = [](int) { return ChosenCountOnZonePage(); };
+    job.failureLine = 1293;
+    job.failureHeading = Functions::GetHintText(2);
+    ep.Step(3, [&] { ZoneCommand::Run(job); });
 }
 
 void ZoneCommands::SwitchOutputs() {
@@ -304,20 +304,20 @@ void ZoneCommands::ClickGridParameter(int paramNumber) {
     PageHold hold(hooks_.focusLeftMenu, false, false, true);
 
     const int16_t lo = std::min(p->min, p->Max), hi = std::max(p->min, p->Max);
-    ZoneCommand::Spec spec;
-    spec.taken = ChosenOnZonePage;
-    spec.firstPass = false;
-    spec.hourglass = false;
-    spec.value = [&](int z) -> Value {
+    ZoneCommand::Job job;
+    job.taken = ChosenOnZonePage;
+    job.firstPass = false;
+    job.hourglass = false;
+    job.value = [&](int z) -> Value {
         if (how == 1) return Value::Of(entry);
         return relative(Zones(z).Parameter(p->paramnr), entry, lo, hi);
     };
-    spec.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1289), int(p->paramnr), z); };
-    spec.write = [&](int z, int16_t v) { return p->TrySendVal(int16_t(z), v); };
-    spec.total = [](int) { return ChosenCountOnZonePage(); };
-    spec.failureLine = 1302;
-    spec.failureHeading = Functions::GetHintText(2);
-    if (!ep.Step(6, [&] { ZoneCommand::Run(spec); })) return;
+    job.progress = [&](int z) { return StringFunctions::Sprintf(LNG_Main::GetText(1289), int(p->paramnr), z); };
+    job.write = [&](int z, int16_t v) { return p->TrySendVal(int16_t(z), v); };
+    job.total = [](int) { return ChosenCountOnZonePage(); };
+    job.failureLine = 1302;
+    job.failureHeading = Functions::GetHintText(2);
+    if (!ep.Step(6, [&] { ZoneCommand::Run(job); })) return;
     if (!ep.Step(7, [&] {
             if (hooks_.fillTables) hooks_.fillTables();
         }))
