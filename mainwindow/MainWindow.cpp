@@ -402,6 +402,12 @@ void MainWindow::Load() {
         return;
     ep.Step(30, [&] {
         trace(30);
+        // The first picture shows the clock, the alarm state, the outputs and
+        // the zones as they are, not the captions of the design: the clock
+        // and both phases of the cycle run once before the window shows.
+        clock_->Tick();
+        cycle_->Tick();
+        cycle_->Tick();
         tmrAnimate_->setInterval(45);
         tmrAnimate_->start();
         tmrDate_->start();
