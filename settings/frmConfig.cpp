@@ -173,6 +173,8 @@ void frmConfig::layoutPages() {
 void frmConfig::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPages();
+    if (grids_[0])
+        showGroups();
 }
 
 QWidget* frmConfig::Page(int page) const { return page >= 0 && page < Pages ? pages_[size_t(page)] : nullptr; }
@@ -303,7 +305,10 @@ void frmConfig::showGroups() {
     // whole pixels, each with its border, so that none covers the next.
     const int top = touch::px(GroupTables::TablesTop - 300);
     const int captionTop = touch::px(GroupTables::TablesTop - 300 - 540);
-    const int pageWidth = pages_[2]->width() > 0 ? pages_[2]->width() : width();
+    // The page's own width is only known once the pages were laid out, long
+    // after the load placed the captions; the stack that holds it is placed
+    // with the dialog.
+    const int pageWidth = stack_->width();
     int left = touch::px(groups_.TableLeft(GroupTables::General));
     for (int i = 0; i < 4; ++i) {
         Grid& g = groups_.Table(i);
