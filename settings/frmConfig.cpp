@@ -485,6 +485,8 @@ void frmConfig::buildService(QWidget* page) {
     Text2_->setPalette(grey);
     connect(Text1_, &QLineEdit::textChanged, this, [this](const QString& text) { terminal_.Text1 = text; });
     connect(&terminal_, &BusTerminal::changed, this, [this] {
+        if (Text1_->text() != terminal_.Text1)
+            Text1_->setText(terminal_.Text1);
         Text2_->setPlainText(terminal_.Text2);
         Text2_->repaint();
     });
@@ -828,6 +830,12 @@ bool frmConfig::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return false;
+    }
+    if (watched == Text1_ && type == QEvent::MouseButtonRelease) {
+        // A touch opens the on-screen keyboard, as on every text field.
+        if (Text1_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            terminal_.Text1_Click();
+        return true;
     }
     const bool press = type == QEvent::MouseButtonPress;
     const bool dbl = type == QEvent::MouseButtonDblClick;
