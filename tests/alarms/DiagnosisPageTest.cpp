@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScrollBar>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 
 #include "AlarmTestSupport.h"
 #include "ScriptedWorld.h"
+#include "alarms/diagnosis/DiagnosisPage.h"
 #include "alarms/diagnosis/DiagnosisPageModel.h"
 #include "frame/ToolPaths.h"
 #include "frame/modHinweis.h"
@@ -227,6 +230,40 @@ TEST_F(DiagnosisPageTest, TheListShowsTheToolsProtocolsAndScrollsWithinThem) {
     page.ScrollProtocol(0);
     page.ScrollProtocol(0);
     EXPECT_EQ(page.SelectedProtocol(), 0);
+}
+
+// A page wider than the preview (the printer's paper set to landscape by a
+// trend printout) is shown smaller: the state icons at its right margin and
+// its centred title stay in sight, and the scroll bar still reaches its end.
+TEST_F(DiagnosisPageTest, ThePreviewFitsItsFrameAlsoOnLandscapePaper) {
+    std::vector<RunList::Line> lines;
+    for (int i = 0; i < 90; ++i)
+        lines.push_back({QStringLiteral("10:%1:00\tZone %2 geprüft").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i + 1),
+                         int16_t(1 + i % 3)});
+    Protocol("A", lines);
+    Drucker::Printer().SetOrientation(2);
+    DiagnosisPage widget(page);
+    widget.resize(971, 716);
+    page.SearchToolProtocollFiles();
+    page.SelectProtocol(page.Protocols().indexOf("A"));
+    Drucker::Printer().SetOrientation(1);
+
+    auto* frame = widget.findChild<QWidget*>(QStringLiteral("fraPreview"));
+    auto* scroll = widget.findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    ASSERT_TRUE(frame && scroll);
+    ASSERT_GE(page.PageCount(), 2);
+    ASSERT_GT(page.Page(0).width(), frame->width());  // the case at hand: paper wider than the frame
+    for (int k = 0; k < page.PageCount(); ++k) {
+        auto* shown = frame->findChild<QLabel*>(QStringLiteral("picProtocolPreview%1").arg(k));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(shown->x(), 0) << k;
+        EXPECT_LE(shown->x() + shown->width(), scroll->x()) << k;
+    }
+    // Scrolled to its end, the last page ends inside the frame.
+    scroll->setValue(scroll->maximum());
+    auto* last = frame->findChild<QLabel*>(QStringLiteral("picProtocolPreview%1").arg(page.PageCount() - 1));
+    EXPECT_LE(last->y() + last->height(), frame->height());
+    EXPECT_GT(last->y() + last->height(), frame->height() - 30);
 }
 
 TEST_F(DiagnosisPageTest, DeletingRemovesTheFileFirst) {
