@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollBar>
+
+#include <cmath>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -232,21 +234,36 @@ TEST_F(DiagnosisPageTest, TheListShowsTheToolsProtocolsAndScrollsWithinThem) {
     EXPECT_EQ(page.SelectedProtocol(), 0);
 }
 
-// A page wider than the preview (the printer's paper set to landscape by a
-// trend printout) is shown smaller: the state icons at its right margin and
-// its centred title stay in sight, and the scroll bar still reaches its end.
+// The printer's paper set to landscape by the trend's printout after a
+// preview was shown: the pages are drawn on pictures of the new size (they
+// kept the old one, which cut off the state icons at the right margin and
+// put the title off-centre), and a page wider than the preview is shown
+// smaller, the scroll bar still reaching its end.
 TEST_F(DiagnosisPageTest, ThePreviewFitsItsFrameAlsoOnLandscapePaper) {
     std::vector<RunList::Line> lines;
     for (int i = 0; i < 90; ++i)
         lines.push_back({QStringLiteral("10:%1:00\tZone %2 geprüft").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i + 1),
                          int16_t(1 + i % 3)});
     Protocol("A", lines);
-    Drucker::Printer().SetOrientation(2);
     DiagnosisPage widget(page);
     widget.resize(971, 716);
     page.SearchToolProtocollFiles();
-    page.SelectProtocol(page.Protocols().indexOf("A"));
+    page.SelectProtocol(page.Protocols().indexOf("A"));  // portrait
+    Drucker::Printer().SetOrientation(2);
+    page.CreateDiagnoseProtokollPreview();
     Drucker::Printer().SetOrientation(1);
+
+    // Drawn for landscape paper, the icons of the entries at its right margin.
+    const double k = 1440.0 / 15.0 / 25.4;
+    const QImage& first = page.Page(0);
+    ASSERT_GT(page.PageWidthMm(), page.PageHeightMm());
+    EXPECT_EQ(first.width(), int(std::lround(page.PageWidthMm() * k)));
+    const int iconLeft = int((page.PageWidthMm() - PrintLayout.MarginRight - 4.2) * k);
+    int inked = 0;
+    for (int x = iconLeft; x < int((page.PageWidthMm() - PrintLayout.MarginRight) * k); ++x)
+        for (int y = 0; y < first.height(); ++y)
+            inked += QColor(first.pixel(x, y)).saturation() > 80;  // the icons are green and red
+    EXPECT_GT(inked, 100);
 
     auto* frame = widget.findChild<QWidget*>(QStringLiteral("fraPreview"));
     auto* scroll = widget.findChild<QScrollBar*>(QStringLiteral("VScroll1"));
