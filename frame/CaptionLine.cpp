@@ -80,8 +80,10 @@ public:
                     adopt(static_cast<QWidget*>(o));
             grow(window_->height());
         }
-        // Still centred where it was placed for its old height.
-        if (!window_->isVisible()) {
+        // Still centred where it was placed for its old height. A dialog
+        // that nobody has placed yet (polished early, while it is built) is
+        // centred by Qt when it shows, with its new height.
+        if (!window_->isVisible() && window_->testAttribute(Qt::WA_Moved)) {
             const QScreen* screen = window_->screen();
             const int top = screen ? screen->geometry().top() : 0;
             window_->move(window_->x(), std::max(top, window_->y() - CaptionLine::Height / 2));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kvztest;
 
 namespace {
@@ -65,6 +67,26 @@ TEST_F(CaptionLineTest, AFixedDialogShowsItsTitleAboveItsControls)
     // The line follows the title.
     dialog.setWindowTitle(QStringLiteral("Sollwert für ZONE 001"));
     EXPECT_EQ(CaptionLine::ShownText(&dialog), QStringLiteral("Sollwert für ZONE 001"));
+}
+
+// A dialog stays centred over its owner, also one polished while it is
+// built (before Qt places it).
+TEST_F(CaptionLineTest, ADialogStaysCentredOverItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    for (bool early : {false, true}) {
+        QDialog dialog(&owner, kTitled);
+        dialog.setFixedSize(200, 100);
+        if (early)
+            dialog.ensurePolished();
+        dialog.setWindowTitle(QStringLiteral("Datum & Uhrzeit"));
+        dialog.show();
+        const QPoint centre = dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(centre.x() - owner.frameGeometry().center().x()), 2) << early;
+        EXPECT_LE(std::abs(centre.y() - owner.frameGeometry().center().y()), 2) << early;
+    }
 }
 
 TEST_F(CaptionLineTest, ALongTitleIsCutWithAnEllipsisWithinTheLine)
