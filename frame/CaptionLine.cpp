@@ -253,8 +253,6 @@ void Install()
     QCoreApplication::instance()->installEventFilter(g_installer);
 }
 
-bool Installed() { return !g_installer.isNull(); }
-
 QWidget* Embed(QWidget* window, const QRect& place)
 {
     if (QWidget* line = Of(window))

@@ -24,7 +24,6 @@ constexpr int Height = 24;
 // From now on every titled dialog gets its line when it is first polished
 // (an application-wide event filter). Calling it again changes nothing.
 void Install();
-bool Installed();
 
 // For a window that places its title line itself (the main window fills the
 // screen and has room below its status bar): the line at `place`, following
