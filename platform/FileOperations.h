@@ -18,18 +18,20 @@
 //   or the source is a pattern, each source goes into the target folder under
 //   its own name (a folder is copied into the target folder, not merged over
 //   it). Otherwise the one source is copied to the target name.
-// - One copy (a file, a pattern, a folder, or several steps at once) writes
-//   every file under a temporary name beside its final name, makes them all
-//   durable together (one sync of each target file system), and only then
-//   renames each over its name and syncs the folders. A crash or a full disk
-//   before the renames leaves temporary files of the atomic writer's pattern
-//   (AtomicFile::IsTemporaryName), never a part of a file under a real name,
-//   and never destroys a file it was to replace. When writing stops at a
-//   failure, the files written completely before it are still put in place:
+// - One copy (a file, a pattern, a folder, or several steps at once) first
+//   writes everything under temporary names of the atomic writer's pattern
+//   (AtomicFile::IsTemporaryName): a file for a folder that exists beside
+//   its final name, a folder that is new at the target as a whole under a
+//   temporary folder name. Then it makes all of it durable together (one
+//   sync of each target file system), renames each into place and syncs
+//   again for the folders. A crash or a full disk before the renames leaves
+//   only temporary names, never a part of a file under a real name, and
+//   never destroys a file it was to replace. When writing stops at a
+//   failure, what was written completely before it is still put in place:
 //   nothing copied is undone.
 // - Symbolic links are not copied (a copy from a removable drive must not
 //   bring in a way out of its folder); they are named in the result. The
-//   temporary files of our writers are not copied either.
+//   temporary files and folders of our writers are not copied either.
 // - Deleting a tree never follows a symbolic link: a link is removed, never
 //   what it points to.
 // - A source (or a new name) that ends in "." or ".." is refused: it names a
