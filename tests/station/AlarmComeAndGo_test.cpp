@@ -139,12 +139,12 @@ protected:
     }
     void Send(const std::string& line) { ASSERT_EQ(sim->Control(line + "\n").rfind("OK", 0), 0u) << line; }
 
-    // One number from the event database, read as the alarm list reads it
-    // but on a connection of its own, opened anew: the station's daily
-    // compaction replaces the file. -1 when there is no row.
-    static int Read(const QString& sql, const QVariantList& values) {
+    // The first value of a query on the event database, on a connection of
+    // the test's own opened for each query: the station's compaction at its
+    // first clock tick puts a new file in place. Nothing without a row.
+    static std::optional<QVariant> Read(const QString& sql, const QVariantList& values) {
         const QString name = QStringLiteral("come-and-go");
-        int result = -1;
+        std::optional<QVariant> result;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(kvzDatabase::DB_Path());
@@ -155,7 +155,7 @@ protected:
                 for (const QVariant& v : values)
                     q.addBindValue(v);
                 if (q.exec() && q.next())
-                    result = q.value(0).isNull() ? 0 : 1 + q.value(0).toInt();
+                    result = q.value(0);
             }
         }
         QSqlDatabase::removeDatabase(name);
@@ -163,15 +163,16 @@ protected:
     }
     // The zone's last alarm row since then: -1 none, 0 open, 1 closed.
     static int RowState(int zone, double since) {
-        const int geht = Read(QStringLiteral("SELECT Geht > 0 FROM LOG WHERE Typ = 2 AND Adr = ? AND Kommt >= ? "
-                                             "ORDER BY rowid DESC LIMIT 1"),
-                              {zone, since});
-        return geht <= 0 ? geht : 1;
+        const auto geht = Read(QStringLiteral("SELECT Geht FROM LOG WHERE Typ = 2 AND Adr = ? AND Kommt >= ? "
+                                              "ORDER BY rowid DESC LIMIT 1"),
+                               {zone, since});
+        return !geht ? -1 : geht->isNull() ? 0 : 1;
     }
     // The alarm rows of this run that are open.
     static int OpenRows() {
-        return Read(QStringLiteral("SELECT count(*) FROM LOG WHERE Typ = 2 AND Geht IS NULL AND Kommt >= ?"),
-                    {kvzDatabase::DB_OpenTime().toDouble()}) - 1;
+        const auto n = Read(QStringLiteral("SELECT count(*) FROM LOG WHERE Typ = 2 AND Geht IS NULL AND Kommt >= ?"),
+                            {kvzDatabase::DB_OpenTime().toDouble()});
+        return n ? n->toInt() : -1;
     }
 
     // What the zone's tile shows in the phase in which an alarm code takes
