@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "frame/Cp1252.h"
 #include "frame/IniFile.h"
@@ -254,6 +256,31 @@ TEST_F(RecipeFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, 3);
     EXPECT_EQ(hiw->RzpVal, NoValue);  // nothing counts as stored
+}
+
+// A recipe in the active tool's parameter folder that is a link (brought in
+// by hand or by an older copy) never leads a write outside the folder:
+// neither the load, which writes the missing versions back, nor a save.
+TEST_F(RecipeFileTest, ALinkedRecipeNeverLeadsAWriteOutside) {
+    QTemporaryDir outside;
+    const QString loaded = outside.filePath("outside.ini"), saved = outside.filePath("outside2.ini");
+    const QByteArray before = crlf("[ZONE_1]\nP01=3\n[Mine]\nKey=Value\n");
+    ASSERT_TRUE(kvztest::WriteAll(loaded, before));
+    ASSERT_TRUE(kvztest::WriteAll(saved, before));
+    ASSERT_TRUE(QFile::link(loaded, ParameterDir + "LOAD.RZP"));
+    ASSERT_TRUE(QFile::link("../../" + QDir(root).relativeFilePath(saved), ParameterDir + "OUT.RZP"));
+
+    Recipe::doLoadRecipe("LOAD", ParameterDir + "LOAD.RZP");
+    EXPECT_EQ(Recipe(p01), (std::vector<int16_t>{3, NoValue, NoValue}));
+    ControllerValues();
+    EXPECT_TRUE(Recipe::doSaveRecipe("OUT", ParameterDir + "OUT.RZP"));
+
+    EXPECT_EQ(kvztest::ReadAll(loaded), before);
+    EXPECT_EQ(kvztest::ReadAll(saved), before);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"outside.ini", "outside2.ini"}));
+    // The names in the tool now hold what was written there.
+    EXPECT_FALSE(QFileInfo(ParameterDir + "OUT.RZP").isSymLink());
+    EXPECT_TRUE(kvztest::ReadAll(ParameterDir + "OUT.RZP").startsWith("[ZONE_1]\r\nVersion=2\r\nP01=-5\r\n"));
 }
 
 TEST(RecipeReader, LongOldListsAreReadWhole) {
