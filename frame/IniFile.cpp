@@ -276,11 +276,14 @@ ParsedFile& load(const QString& path) {
     return *g_files.insert(path, pf);
 }
 
-// Replaces the file with the document in one step.
-bool store(const QString& path, ParsedFile& pf) {
+// Replaces the file with the document in one step; on failure reason (when
+// given) holds the file and the system's reason.
+bool store(const QString& path, ParsedFile& pf, QString* reason = nullptr) {
     QString error;
     if (!AtomicFile::Write(path, Cp1252::encode(serialize(pf.doc)), &error)) {
         qWarning("IniFile: %s", qPrintable(error));
+        if (reason)
+            *reason = error;
         return false;
     }
     pf.stamp = stampOf(path);
@@ -584,7 +587,9 @@ bool WriteBatch::Commit() {
         return result_ = true;
     g_batched.remove(path_);
     bool ok = !pf.refused;
-    if (pf.dirty && !store(path_, pf)) {
+    if (!ok)
+        error_ = path_ + QStringLiteral(": cannot be read, not written");
+    if (pf.dirty && !store(path_, pf, &error_)) {
         pf.doc = pf.before;
         ok = false;
     }
