@@ -350,6 +350,7 @@ void doLoadRecipe(const QString& name, const QString& path) {
         }))
         return;
     Content content;
+    QString refusal;  // a file too large to be read: it reads as empty, and the operator hears why
     if (exists) {
         if (!ep.Step(3, [&] {
                 // One parsed copy serves every key; the copies of old values
@@ -359,6 +360,7 @@ void doLoadRecipe(const QString& name, const QString& path) {
                                layout);
                 for (const Entry& e : content.writeBacks) IniFile::SetIni(e.section, e.key, e.value, file);
                 if (!batch.Commit()) Functions::OddnessLog(QStringLiteral("Recipe %1: not updated").arg(file));
+                refusal = IniFile::Refusal(file);
             }))
             return;
     } else {
@@ -375,13 +377,18 @@ void doLoadRecipe(const QString& name, const QString& path) {
                                       .arg(file, content.notes.join(QStringLiteral(", "))));
         });
     if (!ep.Step(7, [&] { ShowActionText(QString()); })) return;
-    if (!exists) {
+    if (!exists || !refusal.isEmpty()) {
         ep.Step(8, [&] {
-            const QString hint = (usable ? plain : name) + QStringLiteral(": ") + LNG_Main::GetText(1536);
-            Functions::OddnessLog(usable ? QStringLiteral("Recipe %1: no such file").arg(path)
-                                         : QStringLiteral("Recipe name refused: \"%1\"").arg(name));
+            QString hint = (usable ? plain : name) + QStringLiteral(": ") + LNG_Main::GetText(1536);
+            if (!refusal.isEmpty()) {
+                hint += kCrLf + kCrLf + refusal;
+                Functions::OddnessLog(QStringLiteral("Recipe ") + refusal);
+            } else {
+                Functions::OddnessLog(usable ? QStringLiteral("Recipe %1: no such file").arg(path)
+                                             : QStringLiteral("Recipe name refused: \"%1\"").arg(name));
+            }
             if (!ModelHooks::display().SplashVisible())
-                modHinweis::ShowMsg(hint, QString(), QStringLiteral("OK"), QString(), 4);
+                modHinweis::ShowMsg(hint, QString(), QStringLiteral("OK"), QString(), refusal.isEmpty() ? 4 : 3);
         });
     }
 }

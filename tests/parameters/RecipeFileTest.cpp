@@ -207,6 +207,21 @@ TEST_F(RecipeFileTest, AMissingRecipeIsNotCreated) {
     EXPECT_EQ(messages[0].text, "NONE: " + LNG_Main::GetText(1536));
 }
 
+TEST_F(RecipeFileTest, ARecipeTooLargeToReadIsNamedAndLeftAsItIs) {
+    QByteArray big = crlf("[ZONE_1]\nVersion=2\nP01=4\n");
+    big += QByteArray(IniFile::MaxFileBytes, ';');
+    ASSERT_TRUE(kvztest::WriteAll(file, big));
+    p01->SetRzpVal(1, 5);
+    Recipe::doLoadRecipe("TEST", file);
+    EXPECT_EQ(kvztest::ReadAll(file), big);
+    EXPECT_EQ(Recipe(p01), (std::vector<int16_t>{NoValue, NoValue, NoValue}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, 3);
+    EXPECT_TRUE(messages[0].text.startsWith("TEST: " + LNG_Main::GetText(1536) + "\r\n\r\n" + file + ": "));
+    EXPECT_TRUE(messages[0].text.contains("not read")) << messages[0].text.toStdString();
+    EXPECT_TRUE(Oddness().contains("not read"));
+}
+
 TEST_F(RecipeFileTest, OnlyPlainNamesNameARecipe) {
     struct Case {
         const char* given;
