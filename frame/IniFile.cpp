@@ -591,17 +591,25 @@ ParsedFile& load(const QString& path) {
     return *g_files.emplace(path, std::move(pf));
 }
 
-// Replaces the file with the document in one step.
-bool store(const QString& path, ParsedFile& pf) {
+// Replaces the file with the document in one step; on failure reason (when
+// given) holds the file and the system's reason.
+bool store(const QString& path, ParsedFile& pf, QString* reason = nullptr) {
     QByteArray bytes = serialize(pf.doc);
     if (bytes.size() > IniFile::MaxFileBytes) {
         qWarning("IniFile: %s would grow to %lld bytes, more than the %lld bytes a settings file may have; not written",
                  qPrintable(path), qint64(bytes.size()), qint64(IniFile::MaxFileBytes));
+        if (reason)
+            *reason = QStringLiteral("%1: would grow to %2 bytes, more than the %3 bytes a settings file may have")
+                          .arg(path)
+                          .arg(bytes.size())
+                          .arg(IniFile::MaxFileBytes);
         return false;
     }
     QString error;
     if (!AtomicFile::Write(path, bytes, &error)) {
         qWarning("IniFile: %s", qPrintable(error));
+        if (reason)
+            *reason = error;
         return false;
     }
     rebase(pf.doc, std::move(bytes));
@@ -906,7 +914,9 @@ bool WriteBatch::Commit() {
         return result_ = true;
     g_batched.remove(path_);
     bool ok = !pf.refused;
-    if (pf.dirty && !store(path_, pf)) {
+    if (!ok)
+        error_ = pf.refusal.isEmpty() ? path_ + QStringLiteral(": cannot be read, not written") : pf.refusal;
+    if (pf.dirty && !store(path_, pf, &error_)) {
         pf.doc = pf.before;
         ok = false;
     }

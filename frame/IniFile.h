@@ -107,9 +107,13 @@ public:
     // the write to the outer one and answers true. A second call returns
     // the first call's result.
     bool Commit();
+    // Why the commit failed: the file and the system's reason
+    // ("/w/R.RZP: No space left on device"); empty after a good one.
+    QString ErrorString() const { return error_; }
 
 private:
     QString path_;
+    QString error_;
     bool open_ = true;
     bool result_ = true;
 };

@@ -399,6 +399,7 @@ bool doSaveRecipe(const QString& name, const QString& path) {
     ModelHooks::Display& display = ModelHooks::display();
     if (!ep.Step(1, [&] { display.SetWaitText(LNG_Main::GetText(1230) + name); })) return ok;
     QString file;
+    QString why;
     Layout layout;
     Snapshot snapshot;
     {
@@ -418,6 +419,7 @@ bool doSaveRecipe(const QString& name, const QString& path) {
                 for (const QString& section : IniFile::GetIniSectionNames(file)) IniFile::DelIni(file, section);
                 for (const Entry& e : entries) IniFile::SetIni(e.section, e.key, e.value, file);
                 ok = batch.Commit();
+                if (!ok) why = batch.ErrorString();
             }))
             return ok;
         if (ok) {
@@ -439,10 +441,11 @@ bool doSaveRecipe(const QString& name, const QString& path) {
         }
     }
     if (!ep.Step(6, [&] { display.SetWaitText(QString()); })) return ok;
+    // The recipe could not be written: which file, and the system's reason.
     if (!ok)
         ep.Step(7, [&] {
-            modHinweis::ShowMsg(LNG_Main::GetText(1230) + name + kCrLf + kCrLf + file, QString(), QStringLiteral("OK"),
-                                QString(), 3);
+            modHinweis::ShowMsg(LNG_Main::GetText(385) + file + LNG_Main::GetText(386) + kCrLf + kCrLf + why,
+                                QString(), QStringLiteral("OK"), QString(), 3);
         });
     return ok;
 }

@@ -300,7 +300,8 @@ void LoadActiveTool() {
 
 void InstallHooks() {
     StationHooks::Install({&Stop_Tool, &SetActiveToolDirectorys, &LoadActiveTool, [] { return mMain::Ending(); },
-                           &Functions::RestoreDistributionState, &Functions::DoUpdate});
+                           &Functions::RestoreDistributionState, &Functions::DoUpdate,
+                           [] { mMain::RestartProgram(); }});
     // Every change of the login reaches the main window and the settings
     // dialog through the one dispatcher, like every other private message.
     UserAccount::SetMessageHooks([](int msg, int w, int l) { Messages().Send(msg, w, l); },

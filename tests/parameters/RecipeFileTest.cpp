@@ -15,6 +15,9 @@
 #include "parameters/RecipeFile.h"
 #include "support/WriteLimit.h"
 
+#include <cerrno>
+#include <cstring>
+
 using namespace paramtest;
 
 namespace {
@@ -253,8 +256,14 @@ TEST_F(RecipeFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(kvztest::ReadAll(file), old);
     EXPECT_EQ(QDir(ParameterDir).entryList(QDir::Files), QStringList{"TEST.RZP"});
+    // The operator reads that it failed, where, and the system's reason;
+    // nothing speaks of saving.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, 3);
+    const QString& text = messages[0].text;
+    EXPECT_TRUE(text.startsWith(LNG_Main::GetText(385) + file + LNG_Main::GetText(386))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Main::GetText(1230).trimmed())) << text.toStdString();
     EXPECT_EQ(hiw->RzpVal, NoValue);  // nothing counts as stored
 }
 

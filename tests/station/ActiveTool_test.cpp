@@ -17,6 +17,7 @@
 #include "platform/OSVersion.h"
 
 #include <QPointer>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <ctime>
@@ -373,17 +374,25 @@ TEST_F(ToolTest, StopToolStopsScanLogAndHints) {
 // ---- the updater ---------------------------------------------------------------
 
 TEST_F(ToolTest, UpdaterIsStartedOnlyAfterTheOperatorAgreed) {
-    QStringList shown;
-    Functions::SetSystemMessageHook([&](const QString& text, const QString& title) { shown << title + ": " + text; });
     QStringList started;
     Functions::SetUpdaterStarter([&](const QString& program) {
         started << program;
         return true;
     });
-    // Missing: the system's message, no question.
+    // Missing: an error in the station's own box (never the desktop's with
+    // its small button), no question.
+    bool desktopBox = false;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        desktopBox = true;
+        box->accept();
+    });
     EXPECT_FALSE(Functions::DoUpdate());
-    EXPECT_EQ(shown, QStringList{"Tolvex 2: Updater.exe not found!"});
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_FALSE(desktopBox);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, "Updater.exe not found!");
+    EXPECT_EQ(answers.messages[0].kind, 3);
+    EXPECT_EQ(answers.messages[0].buttons, (QStringList{"", "OK", ""}));
+    answers.messages.clear();
 
     ASSERT_TRUE(WriteAll(dirs.program + "/Updater.exe", "#!/bin/sh\n"));
     answers.messageAnswer = 2;
