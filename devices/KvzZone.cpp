@@ -41,23 +41,31 @@ clsKVZ_Zone::clsKVZ_Zone() = default;
 
 void clsKVZ_Zone::Init(int16_t zone, int16_t address, int16_t channel) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("Init"));
+    // Under its old name and number: the row was opened with them.
     if (!ep.Step(1, [&] {
+            if (loggedAlarm_ != kNoRowOpen) {
+                kvzDatabase::ErrLog(kvzDatabase::LogAlarm, ZoneName, ZoneNumber, QString());
+                loggedAlarm_ = kNoRowOpen;
+            }
+        }))
+        return;
+    if (!ep.Step(2, [&] {
             ZoneNumber = zone;
             GerAdr = asByte(address);
             GerZon = asByte(channel);
         }))
         return;
-    if (!ep.Step(2, [&] {
+    if (!ep.Step(3, [&] {
             ZoneName = LNG_Main::GetText(241) + QStringLiteral("%1").arg(int(zone), 3, 10, QLatin1Char('0'));
         }))
         return;
-    if (!ep.Step(3, [&] {
+    if (!ep.Step(4, [&] {
             AlarmZeit = 0;
             group_ = 0;
             lastRefresh_ = -1;
         }))
         return;
-    if (!ep.Step(4, [&] {
+    if (!ep.Step(5, [&] {
             record_.ZoneStatus = 0;
             record_.Alarm = 0;
             record_.Tuning = 0;
@@ -68,7 +76,7 @@ void clsKVZ_Zone::Init(int16_t zone, int16_t address, int16_t channel) {
             record_.P[0] = NoValue;
         }))
         return;
-    ep.Step(5, [&] {
+    ep.Step(6, [&] {
         tune_ = 0;
         IsMarked = false;
         mode_ = 0;
@@ -123,7 +131,6 @@ QString clsKVZ_Zone::TemperaturEinheitString() { return Devices(GerAdr).Temperat
 void clsKVZ_Zone::Refresh_DDE() {
     ErrPtnr::Proc ep(kModule, QStringLiteral("Refresh_DDE"));
     ZoneValueRecord fresh{};
-    int16_t oldIndex = 0;
     int16_t newIndex = 0;
     double elapsed = 0;
 
@@ -149,8 +156,6 @@ void clsKVZ_Zone::Refresh_DDE() {
             lastRefresh_ = now;
         }))
         return;
-    // 3. The index the zone showed so far.
-    if (!ep.Step(3, [&] { oldIndex = GetMaxAlarm(); })) return;
     // 4. The new index; mode and tuning state follow a changed status word.
     if (!ep.Step(4, [&] {
             if (fresh.ZoneStatus == NoValue) {
@@ -162,12 +167,12 @@ void clsKVZ_Zone::Refresh_DDE() {
                 mode_ = static_cast<uint8_t>(m == 3 ? 1 : m);
                 tuneState_ = static_cast<uint8_t>((fresh.ZoneStatus & 0xF0) / 16);
             }
+            // Judged anew also for an unchanged word: a zone switched on
+            // while its sensor is broken has the alarm from now on.
             if (fresh.Alarm == NoValue)
                 newIndex = 0;
-            else if (fresh.Alarm != record_.Alarm)
-                newIndex = kvzAlarms::MostSignificantAlarmNo(GetRelevantAlarms(fresh.Alarm), 2);
             else
-                newIndex = oldIndex;
+                newIndex = kvzAlarms::MostSignificantAlarmNo(GetRelevantAlarms(fresh.Alarm), 2);
         }))
         return;
     // 5. Setpoint changes and the alarm time count only for a zone that is
@@ -196,8 +201,12 @@ void clsKVZ_Zone::Refresh_DDE() {
     }
     // 8. A changed alarm closes the open entry and opens the new one.
     if (!ep.Step(8, [&] {
-            if (newIndex != oldIndex)
+            const int16_t end = lastAlarmIndex();
+            const int16_t logged = loggedAlarm_ == kNoRowOpen ? end : loggedAlarm_;
+            if (newIndex != logged) {
                 kvzDatabase::ErrLog(kvzDatabase::LogAlarm, ZoneName, ZoneNumber, AlarmLUT.at(size_t(newIndex)).Text);
+                loggedAlarm_ = newIndex == end ? kNoRowOpen : newIndex;
+            }
         }))
         return;
     ep.Step(9, [&] { record_ = fresh; });

@@ -20,6 +20,8 @@ public:
 
     clsKVZ_Zone();
 
+    // A zone rebuilt (identification, offline set) or leaving the model
+    // closes the event row it holds open, at that moment.
     void Init(int16_t zone, int16_t address, int16_t channel);
     // The stored alarm word without the alarms that do not count in the mode.
     int16_t AlarmDetails_Percolated();
@@ -72,4 +74,9 @@ private:
     uint8_t tune_ = 0;
     // Time of the last device phase; negative before the first.
     double lastRefresh_ = -1;
+    // The AlarmLUT index whose event row this zone holds open; kNoRowOpen
+    // while it holds none. Changes are judged against what was written, so
+    // a row opened is always closed by the zone that opened it.
+    static constexpr int16_t kNoRowOpen = -1;
+    int16_t loggedAlarm_ = kNoRowOpen;
 };

@@ -196,6 +196,13 @@ void ConfirmCHN() {
     }
 }
 
+void ResumeScan() {
+    const DeviceTable& table = DevicesTable();
+    for (int a = 1; a <= 27; ++a)
+        Bus().KVZ485_SetOnline(uint8_t(a), uint8_t(a >= table.LBound() && a <= table.UBound() ? 1 : 0));
+    Bus().KVZ485_EnableCyclicScan(1);
+}
+
 void CheckBiggerIniZone(int32_t zoneCount) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("CheckBiggerIniZone"));
     QStringList views;

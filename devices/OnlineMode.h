@@ -22,4 +22,9 @@ void ConfirmCHN();
 // zone count.
 void CheckBiggerIniZone(int32_t zoneCount);
 
+// After a tool stop that keeps the identified controllers (another tool, a
+// refused shut-down): addresses 1 to 27 online in the bus library as far as
+// the controller table holds them, and the cyclic scan on again.
+void ResumeScan();
+
 }  // namespace Functions

@@ -1,10 +1,10 @@
 #include "frame/AtomicFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +23,10 @@ QString folderOf(const QString& path) {
 
 QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// A link is replaced at its target, as editors and Qt's own writer do.
-QString followLinks(const QString& path) {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
-}
+const QLatin1String kTempSuffix(".kvztmp");
+
+// Taken when the program is loaded, before any writer can run.
+std::time_t g_processStart = std::time(nullptr);
 
 QString describe(const QString& path, const char* what, int err) {
     return QStringLiteral("%1: %2: %3").arg(path, QLatin1String(what), qt_error_string(err));
@@ -55,7 +52,7 @@ Writer::~Writer() { Cancel(); }
 bool Writer::fail(const char* what, int err) {
     failed_ = true;
     errno_ = err;
-    error_ = describe(target_.isEmpty() ? path_ : target_, what, err);
+    error_ = describe(path_, what, err);
     return false;
 }
 
@@ -67,23 +64,21 @@ bool Writer::Open() {
     errno_ = 0;
     if (path_.isEmpty())
         return fail("cannot write", ENOENT);
-    target_ = followLinks(path_);
+    closed_ = false;
     int mode = newFileMode_;
     struct stat st {};
-    if (::stat(enc(target_).constData(), &st) == 0) {
+    // lstat: a link is replaced as it stands, its target never looked at.
+    if (::lstat(enc(path_).constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode))
             return fail("cannot replace", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         // A file made read-only stays as it is, though its folder would let
         // a rename replace it.
-        if (::access(enc(target_).constData(), W_OK) != 0)
+        if (::access(enc(path_).constData(), W_OK) != 0)
             return fail("cannot write", errno);
         mode = int(st.st_mode & 07777);
     }
-    const QString folder = folderOf(target_);
-    // Short enough for the longest name the folder takes.
-    const QString base = QStringLiteral("%1/.%2.").arg(folder, nameOf(target_).left(60));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = enc(base + QString::number(QRandomGenerator::global()->generate(), 36));
+        temp_ = enc(TemporaryPathFor(path_));
         // 0666 less the umask, as any new file; set below when we know better.
         fd_ = ::open(temp_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0 || errno != EEXIST)
@@ -123,31 +118,50 @@ bool Writer::Commit() {
         Cancel();
         return failed_ ? false : fail("cannot write", EBADF);
     }
-    int err = 0;
-    const char* what = nullptr;
     if (::fsync(fd_) != 0) {
-        err = errno;
-        what = "cannot sync";
+        const int err = errno;
+        Cancel();
+        return fail("cannot sync", err);
     }
-    // A network or quota file system may tell of a failed write only here.
-    if (::close(fd_) != 0 && !what) {
-        err = errno;
-        what = "cannot write";
-    }
-    fd_ = -1;
-    if (!what && ::rename(temp_.constData(), enc(target_).constData()) != 0) {
-        err = errno;
-        what = "cannot rename the temporary file";
-    }
-    if (what) {
-        ::unlink(temp_.constData());
-        temp_.clear();
-        return fail(what, err);
-    }
-    temp_.clear();
-    syncFolder(folderOf(target_));
+    if (!Close() || !Place())
+        return false;
+    syncFolder(folderOf(path_));
     return true;
 }
+
+bool Writer::Close() {
+    if (fd_ < 0 || failed_) {
+        Cancel();
+        return failed_ ? false : fail("cannot write", EBADF);
+    }
+    // A network or quota file system may tell of a failed write only here.
+    const bool closed = ::close(fd_) == 0;
+    const int err = errno;
+    fd_ = -1;
+    if (!closed) {
+        Cancel();
+        return fail("cannot write", err);
+    }
+    closed_ = true;
+    return true;
+}
+
+bool Writer::Place() {
+    if (!closed_ || temp_.isEmpty()) {
+        Cancel();
+        return failed_ ? false : fail("cannot write", EBADF);
+    }
+    if (::rename(temp_.constData(), enc(path_).constData()) != 0) {
+        const int err = errno;
+        Cancel();
+        return fail("cannot rename the temporary file", err);
+    }
+    temp_.clear();
+    closed_ = false;
+    return true;
+}
+
+QString Writer::TemporaryName() const { return temp_.isEmpty() ? QString() : QFile::decodeName(temp_); }
 
 void Writer::Cancel() {
     if (fd_ >= 0) {
@@ -158,6 +172,7 @@ void Writer::Cancel() {
         ::unlink(temp_.constData());
         temp_.clear();
     }
+    closed_ = false;
 }
 
 bool Write(const QString& path, const QByteArray& content, QString* error, int newFileMode) {
@@ -187,5 +202,84 @@ bool Install(const QString& complete, const QString& target, QString* error) {
     syncFolder(folderOf(target));
     return true;
 }
+
+QString TemporaryPathFor(const QString& path) {
+    // Short enough for the longest name a folder takes.
+    return QStringLiteral("%1/.%2.%3%4")
+        .arg(folderOf(path), nameOf(path).left(60), QString::number(QRandomGenerator::global()->generate(), 36),
+             kTempSuffix);
+}
+
+bool IsTemporaryName(const QString& name) {
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(kTempSuffix))
+        return false;
+    // ".<name>.<random>" before the suffix: the random part is letters and digits.
+    const QString stem = name.left(name.size() - kTempSuffix.size());
+    const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == stem.size() - 1)
+        return false;
+    for (qsizetype i = dot + 1; i < stem.size(); ++i)
+        if (!(stem[i].isDigit() || (stem[i] >= QLatin1Char('a') && stem[i] <= QLatin1Char('z'))))
+            return false;
+    return true;
+}
+
+namespace {
+
+// The names in a folder, "." and ".." left out.
+QStringList namesIn(const QString& folder) {
+    QStringList out;
+    DIR* dir = ::opendir(enc(folder).constData());
+    if (!dir)
+        return out;
+    while (const dirent* e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            out << name;
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// A folder with all it holds; a link is removed, never followed.
+void removeTree(const QString& path) {
+    struct stat st {};
+    if (::lstat(enc(path).constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(enc(path).constData());
+        return;
+    }
+    for (const QString& name : namesIn(path))
+        removeTree(path + QLatin1Char('/') + name);
+    ::rmdir(enc(path).constData());
+}
+
+}  // namespace
+
+int RemoveTemporaries(const QString& folder, bool recursive, std::time_t olderThan) {
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    int removed = 0;
+    for (const QString& name : namesIn(folder)) {
+        struct stat st {};
+        if (::lstat(enc(base + name).constData(), &st) != 0)
+            continue;
+        const bool ours = IsTemporaryName(name) && st.st_ctime < olderThan;
+        if (S_ISREG(st.st_mode) && ours) {
+            if (::unlink(enc(base + name).constData()) == 0)
+                ++removed;
+        } else if (S_ISDIR(st.st_mode) && ours) {
+            removeTree(base + name);
+            ++removed;
+        } else if (S_ISDIR(st.st_mode) && recursive) {
+            removed += RemoveTemporaries(base + name, true, olderThan);
+        }
+    }
+    return removed;
+}
+
+std::time_t ProcessStart() { return g_processStart; }
+
+void SetProcessStart(std::time_t when) { g_processStart = when; }
 
 }  // namespace AtomicFile

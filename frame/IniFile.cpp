@@ -12,7 +12,12 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -44,23 +49,47 @@ Stamp stampOf(const QString& path) {
     return s;
 }
 
-enum class Kind { Blank, Comment, Section, Entry, Garbage };
+// ---- lines ---------------------------------------------------------------------
 
+enum Kind : quint32 { Blank, Comment, Section, Entry };
+enum Eol : quint32 { NoEol, CrLf, Lf, Cr };
+
+// One line of a parsed file: where its text stands in the document's bytes
+// (without its line end). Eight bytes, because a recipe is ten thousand
+// lines of ten bytes each; names and values are taken from the text when
+// they are asked for.
 struct Line {
-    QString text;  // as it stands in the file, without its line end
-    QString eol;   // "\r\n", "\n", "\r" or empty on an unterminated last line
-    Kind kind = Kind::Blank;
-    QString name;  // section name or key, trimmed
-    QString value; // trimmed; only for entries
-    bool hasValue = false;
+    quint32 start = 0;
+    quint32 length : 28 = 0;
+    quint32 eol : 2 = NoEol;
+    quint32 kind : 2 = Blank;
 };
+static_assert(sizeof(Line) == 8);
 
-bool isBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+constexpr qsizetype kMaxLineBytes = (qsizetype(1) << 28) - 1;
 
-QString trimmedWhite(const QString& s) {
+QByteArrayView eolBytes(quint32 eol) {
+    switch (eol) {
+    case CrLf: return QByteArrayView("\r\n", 2);
+    case Lf: return QByteArrayView("\n", 1);
+    case Cr: return QByteArrayView("\r", 1);
+    default: return QByteArrayView();
+    }
+}
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+QByteArrayView trimmedWhite(QByteArrayView s) {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlankChar(s[b])) ++b;
     while (e > b && isBlankChar(s[e - 1])) --e;
+    return s.sliced(b, e - b);
+}
+
+QString trimmedWhite(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t'))) ++b;
+    while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t'))) --e;
     return s.mid(b, e - b);
 }
 
@@ -72,63 +101,397 @@ QString trimBlanks(const QString& s) {
     return s.mid(b, e - b);
 }
 
-void classify(Line& line) {
-    // What a line says ends at a NUL, as every value written ends there: a
-    // NUL inside a name or value would split the section text, whose entries
-    // are NUL-separated. The line itself stays as it stands.
-    const qsizetype nul = line.text.indexOf(QChar(0));
-    const QString t = trimmedWhite(nul < 0 ? line.text : line.text.left(nul));
-    line.name.clear();
-    line.value.clear();
-    line.hasValue = false;
-    if (t.isEmpty()) {
-        line.kind = Kind::Blank;
-    } else if (t.startsWith(QLatin1Char(';'))) {
-        line.kind = Kind::Comment;
-    } else if (t.startsWith(QLatin1Char('['))) {
-        line.kind = Kind::Section;
-        const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
-        line.name = trimmedWhite(close > 0 ? t.mid(1, close - 1) : t.mid(1));
-    } else {
-        line.kind = Kind::Entry;
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
+// What a line says ends at a NUL, as every value written ends there: a NUL
+// inside a name or value would split the section text, whose entries are
+// NUL-separated. The line itself stays as it stands.
+QByteArrayView said(QByteArrayView text) {
+    const qsizetype nul = text.indexOf('\0');
+    return trimmedWhite(nul < 0 ? text : text.first(nul));
+}
+
+quint32 classify(QByteArrayView text) {
+    const QByteArrayView t = said(text);
+    if (t.isEmpty())
+        return Blank;
+    if (t[0] == ';')
+        return Comment;
+    if (t[0] == '[')
+        return Section;
+    return Entry;
+}
+
+struct Parts {
+    QByteArrayView name;   // section name or key, trimmed
+    QByteArrayView value;  // trimmed; only for entries
+    bool hasValue = false;
+};
+
+Parts partsOf(QByteArrayView text, quint32 kind) {
+    Parts p;
+    const QByteArrayView t = said(text);
+    if (kind == Section) {
+        const qsizetype close = t.lastIndexOf(']');
+        p.name = trimmedWhite(close > 0 ? t.sliced(1, close - 1) : t.sliced(1));
+    } else if (kind == Entry) {
+        const qsizetype eq = t.indexOf('=');
         if (eq >= 0) {
-            line.name = trimmedWhite(t.left(eq));
-            line.value = trimmedWhite(t.mid(eq + 1));
-            line.hasValue = true;
+            p.name = trimmedWhite(t.first(eq));
+            p.value = trimmedWhite(t.sliced(eq + 1));
+            p.hasValue = true;
         } else {
-            line.name = t;
+            p.name = t;
         }
+    }
+    return p;
+}
+
+// ---- names compared without regard to case, on the file's own bytes ------------
+
+// Each byte of Windows-1252 to the smallest byte whose character folds to
+// the same character, so that two names are equal without regard to case
+// exactly when their canonical bytes are equal.
+struct FoldTables {
+    std::array<uchar, 256> canon{};
+    QHash<char16_t, uchar> byFolded;  // a folded character -> its canonical byte
+
+    FoldTables() {
+        std::array<char16_t, 256> folded{};
+        for (int b = 0; b < 256; ++b)
+            folded[b] = Cp1252::decode(QByteArray(1, char(b))).at(0).toCaseFolded().unicode();
+        for (int b = 0; b < 256; ++b) {
+            int c = 0;
+            while (folded[c] != folded[b])
+                ++c;
+            canon[b] = uchar(c);
+            if (!byFolded.contains(folded[b]))
+                byFolded.insert(folded[b], uchar(c));
+        }
+    }
+};
+
+const FoldTables& folds() {
+    static const FoldTables tables;
+    return tables;
+}
+
+quint32 foldedHash(QByteArrayView bytes) {
+    const auto& canon = folds().canon;
+    quint32 h = 2166136261u;
+    for (char c : bytes) {
+        h ^= canon[uchar(c)];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+bool foldedEqual(QByteArrayView name, QByteArrayView canonKey) {
+    if (name.size() != canonKey.size())
+        return false;
+    const auto& canon = folds().canon;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (canon[uchar(name[i])] != uchar(canonKey[i]))
+            return false;
+    return true;
+}
+
+QByteArray canonical(QByteArrayView name) {
+    QByteArray out(name.size(), Qt::Uninitialized);
+    const auto& canon = folds().canon;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = char(canon[uchar(name[i])]);
+    return out;
+}
+
+// A name as a writer looks it up (without regard to case); nothing when it
+// holds a character the file cannot hold, which then matches no name.
+std::optional<QByteArray> foldedKey(const QString& name) {
+    QByteArray out(name.size(), Qt::Uninitialized);
+    const auto& byFolded = folds().byFolded;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isSurrogate())
+            return std::nullopt;
+        const auto it = byFolded.constFind(c.toCaseFolded().unicode());
+        if (it == byFolded.constEnd())
+            return std::nullopt;
+        out[i] = char(*it);
+    }
+    return out;
+}
+
+// A key as a reader asks for it, in the form it stands in the file: line
+// breaks as "~~". Nothing when no name of a file can be it (a name is read
+// with its "~~" as line breaks, so a key with "~~" or a lone CR is none).
+std::optional<QByteArray> exactKey(const QString& key) {
+    QString k = key;
+    k.replace(QStringLiteral("\r\n"), QStringLiteral("~~"));
+    if (QString(k).replace(QStringLiteral("~~"), QStringLiteral("\r\n")) != key)
+        return std::nullopt;
+    QByteArray bytes = Cp1252::encode(k);
+    if (Cp1252::decode(bytes) != k)
+        return std::nullopt;
+    return bytes;
+}
+
+QString readForm(QByteArrayView bytes) {
+    if (!bytes.contains(QByteArrayView("~~", 2)))
+        return Cp1252::decode(bytes.toByteArray());
+    QByteArray b = bytes.toByteArray();
+    return Cp1252::decode(b.replace("~~", "\r\n"));
+}
+
+// ---- the parsed file -------------------------------------------------------------
+
+// Open addressing over 32-bit values (0 is a free slot), probed linearly
+// from a name's hash: values of equal names lie in the order they went in.
+std::size_t slotCount(std::size_t n) {
+    std::size_t s = 16;
+    while (s < 2 * n)
+        s <<= 1;
+    return s;
+}
+
+void slotInsert(std::vector<quint32>& table, quint32 hash, quint32 value) {
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = hash & mask;
+    while (table[i] != 0)
+        i = (i + 1) & mask;
+    table[i] = value;
+}
+
+// The lines of a file, in file order, over its bytes. Section block b (1 and
+// up) is the header line headers[b - 1] and the lines up to the next header;
+// block 0 holds the lines before any header.
+struct Document {
+    QByteArray text;              // the file's bytes, then the lines written since
+    std::vector<Line> lines;
+    std::vector<quint32> headers;
+    qint64 unused = 0;            // bytes of text that no line uses any more
+    // Lookups, made at the first search (also of a document only read) and
+    // dropped when lines move; they follow from the lines alone.
+    mutable std::vector<quint32> sectionSlots;                           // block numbers
+    mutable std::unordered_map<quint32, std::vector<quint32>> keySlots;  // large blocks: line - begin + 1
+
+    QByteArrayView lineText(const Line& l) const { return QByteArrayView(text).sliced(l.start, l.length); }
+    qsizetype begin(qsizetype b) const { return b == 0 ? 0 : qsizetype(headers[size_t(b - 1)]) + 1; }
+    qsizetype end(qsizetype b) const {
+        return b < qsizetype(headers.size()) ? qsizetype(headers[size_t(b)]) : qsizetype(lines.size());
+    }
+    QByteArrayView sectionName(qsizetype b) const {
+        return partsOf(lineText(lines[headers[size_t(b - 1)]]), Section).name;
+    }
+    qint64 cost() const {
+        qint64 c = text.capacity() + qint64(lines.capacity() * sizeof(Line)) + qint64(headers.capacity() * 4) +
+                   qint64(sectionSlots.capacity() * 4);
+        for (const auto& [b, table] : keySlots)
+            c += qint64(table.capacity() * 4) + 64;
+        return c;
+    }
+};
+
+Document parse(QByteArray&& bytes) {
+    Document d;
+    d.text = std::move(bytes);
+    const char* p = d.text.constData();
+    const qsizetype n = d.text.size();
+    d.lines.reserve(size_t(std::count(p, p + n, '\n')) + 1);
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && p[end] != '\n' && p[end] != '\r')
+            ++end;
+        Line line;
+        line.start = quint32(pos);
+        line.length = quint32(end - pos);
+        if (end < n)
+            line.eol = p[end] == '\n' ? Lf : (end + 1 < n && p[end + 1] == '\n' ? CrLf : Cr);
+        line.kind = classify(QByteArrayView(p + pos, end - pos));
+        if (line.kind == Section)
+            d.headers.push_back(quint32(d.lines.size()));
+        d.lines.push_back(line);
+        pos = end + eolBytes(line.eol).size();
+    }
+    return d;
+}
+
+QByteArray serialize(const Document& d) {
+    qsizetype total = 0;
+    for (const Line& l : d.lines)
+        total += l.length + eolBytes(l.eol).size();
+    QByteArray out;
+    out.reserve(total);
+    for (const Line& l : d.lines) {
+        out.append(d.lineText(l));
+        out.append(eolBytes(l.eol));
+    }
+    return out;
+}
+
+// The document over the bytes it serializes to: what no line uses goes.
+void rebase(Document& d, QByteArray&& bytes) {
+    quint32 start = 0;
+    for (Line& l : d.lines) {
+        l.start = start;
+        start += l.length + quint32(eolBytes(l.eol).size());
+    }
+    d.text = std::move(bytes);
+    d.unused = 0;
+}
+
+// A long batch of changes leaves old line texts behind; they go when they
+// are as many as the live ones.
+void compactIfWasteful(Document& d) {
+    if (d.unused > 1024 * 1024 && d.unused * 2 > d.text.size())
+        rebase(d, serialize(d));
+}
+
+qsizetype findBlock(const Document& d, const QString& section) {
+    const std::optional<QByteArray> key = foldedKey(section);
+    if (!key || d.headers.empty())
+        return -1;
+    if (d.sectionSlots.empty()) {
+        d.sectionSlots.assign(slotCount(d.headers.size()), 0);
+        for (qsizetype b = 1; b <= qsizetype(d.headers.size()); ++b)
+            slotInsert(d.sectionSlots, foldedHash(d.sectionName(b)), quint32(b));
+    }
+    const std::size_t mask = d.sectionSlots.size() - 1;
+    for (std::size_t i = foldedHash(*key) & mask; d.sectionSlots[i] != 0; i = (i + 1) & mask) {
+        const qsizetype b = d.sectionSlots[i];
+        if (foldedEqual(d.sectionName(b), *key))
+            return b;
+    }
+    return -1;
+}
+
+// Blocks up to this many lines are searched line by line.
+constexpr qsizetype kLinearLines = 64;
+
+enum class Lookup { Read, Write };
+
+// The first entry of block b that the key names: for a read the exact name
+// with a value, for a write the name without regard to case (key is then
+// the folded key). -1 when there is none.
+qsizetype findKey(const Document& d, qsizetype b, Lookup how, QByteArrayView key) {
+    const qsizetype begin = d.begin(b), end = d.end(b);
+    auto matches = [&](qsizetype i) {
+        const Line& l = d.lines[size_t(i)];
+        if (l.kind != Entry)
+            return false;
+        const Parts p = partsOf(d.lineText(l), Entry);
+        return how == Lookup::Read ? p.hasValue && p.name == key : foldedEqual(p.name, key);
+    };
+    if (end - begin <= kLinearLines) {
+        for (qsizetype i = begin; i < end; ++i)
+            if (matches(i))
+                return i;
+        return -1;
+    }
+    std::vector<quint32>& table = d.keySlots[quint32(b)];
+    if (table.empty()) {
+        table.assign(slotCount(size_t(end - begin)), 0);
+        for (qsizetype i = begin; i < end; ++i)
+            if (d.lines[size_t(i)].kind == Entry)
+                slotInsert(table, foldedHash(partsOf(d.lineText(d.lines[size_t(i)]), Entry).name), quint32(i - begin + 1));
+    }
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t s = foldedHash(key) & mask; table[s] != 0; s = (s + 1) & mask)
+        if (matches(begin + table[s] - 1))
+            return begin + table[s] - 1;
+    return -1;
+}
+
+Line appendText(Document& d, QByteArrayView bytes) {
+    Line l;
+    l.start = quint32(d.text.size());
+    l.length = quint32(bytes.size());
+    l.eol = CrLf;
+    l.kind = classify(bytes);
+    d.text.append(bytes);
+    return l;
+}
+
+// A new section at the end, with its first entry.
+void appendSection(Document& d, const QByteArray& header, const QByteArray& entry) {
+    if (!d.lines.empty() && d.lines.back().eol == NoEol)
+        d.lines.back().eol = CrLf;
+    const qsizetype b = qsizetype(d.headers.size()) + 1;
+    d.headers.push_back(quint32(d.lines.size()));
+    d.lines.push_back(appendText(d, header));
+    d.lines.push_back(appendText(d, entry));
+    if (!d.sectionSlots.empty()) {
+        if (d.headers.size() * 2 > d.sectionSlots.size())
+            d.sectionSlots.clear();
+        else
+            slotInsert(d.sectionSlots, foldedHash(d.sectionName(b)), quint32(b));
     }
 }
 
-// A section header and its lines up to the next header; the first block of
-// a document holds the lines before any header and has none.
-struct Block {
-    bool hasHeader = false;
-    Line header;
-    QList<Line> lines;
-    // Lookups, made at the first search (also of a document only read) and
-    // dropped when lines move; they follow from the lines alone.
-    mutable bool indexed = false;
-    mutable QHash<QString, qsizetype> writeIndex;  // case-folded name -> first entry
-    mutable QHash<QString, qsizetype> readIndex;   // name as read ("~~" as CR LF) -> first entry with a value
-};
+// A new key goes behind the section's last entry, before its blank lines.
+void insertEntry(Document& d, qsizetype b, const QByteArray& entry) {
+    const qsizetype begin = d.begin(b);
+    qsizetype at = d.end(b);
+    while (at > begin && d.lines[size_t(at - 1)].kind == Blank)
+        --at;
+    Line& before = d.lines[size_t(at > begin ? at - 1 : begin - 1)];
+    if (before.eol == NoEol)
+        before.eol = CrLf;
+    const Line l = appendText(d, entry);
+    d.lines.insert(d.lines.begin() + at, l);
+    for (size_t j = size_t(b); j < d.headers.size(); ++j)
+        ++d.headers[j];
+    // Only blank lines move within the block: its lookup stays right with
+    // the new entry added.
+    const auto it = d.keySlots.find(quint32(b));
+    if (it != d.keySlots.end()) {
+        if (size_t(d.end(b) - begin) * 2 > it->second.size())
+            d.keySlots.erase(it);
+        else
+            slotInsert(it->second, foldedHash(partsOf(d.lineText(l), Entry).name), quint32(at - begin + 1));
+    }
+}
 
-struct Document {
-    QList<Block> blocks;
-    mutable bool indexed = false;
-    mutable QHash<QString, qsizetype> sections;  // case-folded name -> first block
-};
+// As the profile functions do: the line is replaced, its name kept.
+void replaceEntry(Document& d, qsizetype i, const QByteArray& value) {
+    Line& l = d.lines[size_t(i)];
+    const QByteArray text = partsOf(d.lineText(l), Entry).name.toByteArray() + '=' + value;
+    d.unused += l.length;
+    const Line fresh = appendText(d, text);
+    l.start = fresh.start;
+    l.length = fresh.length;
+    l.kind = fresh.kind;
+}
+
+void removeLines(Document& d, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i)
+        d.unused += d.lines[size_t(i)].length;
+    d.lines.erase(d.lines.begin() + from, d.lines.begin() + to);
+    for (quint32& h : d.headers)
+        if (h >= quint32(to))
+            h -= quint32(to - from);
+}
+
+void removeBlock(Document& d, qsizetype b) {
+    removeLines(d, d.begin(b) - 1, d.end(b));
+    d.headers.erase(d.headers.begin() + (b - 1));
+    d.sectionSlots.clear();
+    d.keySlots.clear();
+}
+
+void removeEntry(Document& d, qsizetype b, qsizetype i) {
+    removeLines(d, i, i + 1);
+    d.keySlots.erase(quint32(b));
+}
 
 struct ParsedFile {
     Stamp stamp;
     // Read within a clock tick of its last change: a same-size edit in that
     // tick would leave the stamp as it is, so the next access reads again.
     bool racy = false;
-    // The file is there but could not be read whole: writing our copy back
-    // would lose the rest, so it is not written.
+    // The file is there but was not read whole (no rights, or larger than a
+    // settings file may be): writing our copy back would lose the rest, so
+    // it is not written. refusal says why.
     bool unreadable = false;
+    QString refusal;
     Document doc;
     // An open write batch: the document is ahead of the file, and before is
     // what the file holds, kept for a write that fails.
@@ -136,111 +499,21 @@ struct ParsedFile {
     bool dirty = false;
     bool refused = false;
     Document before;
+    quint64 lastUse = 0;
+
+    qint64 cost() const { return doc.cost() + (batchDepth > 0 ? before.cost() : 0) + 256; }
 };
-
-QString readForm(const QString& s) {
-    if (!s.contains(QStringLiteral("~~")))
-        return s;
-    QString r = s;
-    return r.replace(QStringLiteral("~~"), QStringLiteral("\r\n"));
-}
-
-void indexBlock(const Block& b) {
-    if (b.indexed)
-        return;
-    b.writeIndex.clear();
-    b.readIndex.clear();
-    // Backwards, so that the first of equal names is the one that stays.
-    for (qsizetype i = b.lines.size() - 1; i >= 0; --i) {
-        const Line& l = b.lines[i];
-        if (l.kind != Kind::Entry)
-            continue;
-        b.writeIndex.insert(l.name.toCaseFolded(), i);
-        if (l.hasValue)
-            b.readIndex.insert(readForm(l.name), i);
-    }
-    b.indexed = true;
-}
-
-qsizetype findBlock(const Document& d, const QString& section) {
-    if (!d.indexed) {
-        d.sections.clear();
-        for (qsizetype i = d.blocks.size() - 1; i >= 1; --i)
-            d.sections.insert(d.blocks[i].header.name.toCaseFolded(), i);
-        d.indexed = true;
-    }
-    return d.sections.value(section.toCaseFolded(), -1);
-}
-
-Document parse(const QString& content) {
-    Document d;
-    d.blocks.append(Block{});
-    qsizetype pos = 0;
-    const qsizetype n = content.size();
-    while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && content[end] != QLatin1Char('\n') && content[end] != QLatin1Char('\r'))
-            ++end;
-        Line line;
-        line.text = content.mid(pos, end - pos);
-        if (end < n) {
-            if (content[end] == QLatin1Char('\r') && end + 1 < n && content[end + 1] == QLatin1Char('\n'))
-                line.eol = QStringLiteral("\r\n");
-            else
-                line.eol = content[end];
-        }
-        pos = end + line.eol.size();
-        classify(line);
-        if (line.kind == Kind::Section) {
-            Block b;
-            b.hasHeader = true;
-            b.header = std::move(line);
-            d.blocks.append(std::move(b));
-        } else {
-            d.blocks.last().lines.append(std::move(line));
-        }
-    }
-    return d;
-}
-
-QString serialize(const Document& d) {
-    QString out;
-    for (const Block& b : d.blocks) {
-        if (b.hasHeader) {
-            out += b.header.text;
-            out += b.header.eol;
-        }
-        for (const Line& l : b.lines) {
-            out += l.text;
-            out += l.eol;
-        }
-    }
-    return out;
-}
-
-Line makeLine(const QString& text) {
-    Line l;
-    l.text = text;
-    l.eol = QStringLiteral("\r\n");
-    classify(l);
-    return l;
-}
-
-// The document's last line, to be given a line end before anything follows.
-Line* lastLine(Document& d) {
-    for (qsizetype i = d.blocks.size() - 1; i >= 0; --i) {
-        Block& b = d.blocks[i];
-        if (!b.lines.isEmpty())
-            return &b.lines.last();
-        if (b.hasHeader)
-            return &b.header;
-    }
-    return nullptr;
-}
 
 std::recursive_mutex g_mutex;
 QHash<QString, ParsedFile> g_files;
-QSet<QString> g_batched;  // paths with an open write batch
+QSet<QString> g_batched;       // paths with an open write batch
+QHash<QString, int> g_oneOff;  // paths read by a OneOffRead, and how many
+quint64 g_useClock = 0;
+
+// What the parsed copies may take together; the least recently used go
+// first. Far above what a station's own files take (a settings file, a
+// recipe and the views), so only a walk over many files ever drops one.
+constexpr qint64 kCacheBytes = 8 * 1024 * 1024;
 
 bool changedJustNow(const Stamp& s) {
     struct timespec now {};
@@ -251,41 +524,99 @@ bool changedJustNow(const Stamp& s) {
     return ageNs >= 0 && ageNs < 50000000LL;  // 50 ms, well above the file systems' tick
 }
 
+ParsedFile readFile(const QString& path, const Stamp& now) {
+    ParsedFile pf;
+    pf.stamp = now;
+    if (!now.exists)
+        return pf;
+    pf.racy = changedJustNow(now);
+    if (now.size > IniFile::MaxFileBytes) {
+        pf.unreadable = true;
+        pf.refusal = QStringLiteral("%1: %2 bytes, more than the %3 bytes a settings file may have; not read")
+                         .arg(path)
+                         .arg(qint64(now.size))
+                         .arg(IniFile::MaxFileBytes);
+        qWarning("IniFile: %s", qPrintable(pf.refusal));
+        return pf;
+    }
+    QFile f(path);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.read(qint64(now.size));
+    pf.unreadable = !f.isOpen() || f.error() != QFileDevice::NoError || bytes.size() < now.size;
+    if (pf.unreadable)
+        pf.refusal = QStringLiteral("%1: %2").arg(path, f.errorString());
+    pf.doc = parse(std::move(bytes));
+    return pf;
+}
+
+// Drops the least recently used parsed copies until room is left for one of
+// the given cost. A file in a batch is ahead of the disk and never goes.
+void makeRoom(qint64 incoming) {
+    qint64 total = incoming;
+    for (const ParsedFile& pf : std::as_const(g_files))
+        total += pf.cost();
+    while (total > kCacheBytes) {
+        auto oldest = g_files.end();
+        for (auto it = g_files.begin(); it != g_files.end(); ++it)
+            if (it->batchDepth == 0 && (oldest == g_files.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        if (oldest == g_files.end())
+            return;
+        total -= oldest->cost();
+        g_files.erase(oldest);
+    }
+}
+
 // The parsed file, read again only when its stamp says it changed. A file in
 // a batch is ahead of the disk and is never read again until the batch ends.
 ParsedFile& load(const QString& path) {
     auto it = g_files.find(path);
-    if (it != g_files.end() && it->batchDepth > 0)
+    if (it != g_files.end() && it->batchDepth > 0) {
+        it->lastUse = ++g_useClock;
         return *it;
-    const Stamp now = stampOf(path);
-    if (it != g_files.end() && it->stamp == now && !it->racy)
-        return *it;
-    ParsedFile pf;
-    pf.stamp = now;
-    if (now.exists) {
-        pf.racy = changedJustNow(now);
-        QFile f(path);
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-        pf.unreadable = !f.isOpen() || f.error() != QFileDevice::NoError || bytes.size() < now.size;
-        pf.doc = parse(Cp1252::decode(bytes));
-    } else {
-        pf.doc.blocks.append(Block{});
     }
-    return *g_files.insert(path, pf);
+    const Stamp now = stampOf(path);
+    if (it != g_files.end() && it->stamp == now && !it->racy) {
+        it->lastUse = ++g_useClock;
+        return *it;
+    }
+    ParsedFile pf = readFile(path, now);
+    pf.lastUse = ++g_useClock;
+    if (it != g_files.end()) {
+        *it = std::move(pf);
+        return *it;
+    }
+    makeRoom(pf.cost());
+    return *g_files.emplace(path, std::move(pf));
 }
 
-// Replaces the file with the document in one step.
-bool store(const QString& path, ParsedFile& pf) {
-    QString error;
-    if (!AtomicFile::Write(path, Cp1252::encode(serialize(pf.doc)), &error)) {
-        qWarning("IniFile: %s", qPrintable(error));
+// Replaces the file with the document in one step; on failure reason (when
+// given) holds the file and the system's reason.
+bool store(const QString& path, ParsedFile& pf, QString* reason = nullptr) {
+    QByteArray bytes = serialize(pf.doc);
+    if (bytes.size() > IniFile::MaxFileBytes) {
+        qWarning("IniFile: %s would grow to %lld bytes, more than the %lld bytes a settings file may have; not written",
+                 qPrintable(path), qint64(bytes.size()), qint64(IniFile::MaxFileBytes));
+        if (reason)
+            *reason = QStringLiteral("%1: would grow to %2 bytes, more than the %3 bytes a settings file may have")
+                          .arg(path)
+                          .arg(bytes.size())
+                          .arg(IniFile::MaxFileBytes);
         return false;
     }
+    QString error;
+    if (!AtomicFile::Write(path, bytes, &error)) {
+        qWarning("IniFile: %s", qPrintable(error));
+        if (reason)
+            *reason = error;
+        return false;
+    }
+    rebase(pf.doc, std::move(bytes));
     pf.stamp = stampOf(path);
     pf.racy = false;
     pf.unreadable = false;
+    pf.refusal.clear();
     return true;
 }
 
@@ -304,11 +635,12 @@ void edit(const QString& path, Change&& change) {
     if (pf.batchDepth > 0) {
         if (change(pf.doc))
             pf.dirty = true;
+        compactIfWasteful(pf.doc);
         return;
     }
-    const Document before = pf.doc;
+    Document before = pf.doc;
     if (change(pf.doc) && !store(path, pf))
-        pf.doc = before;
+        pf.doc = std::move(before);
 }
 
 bool hasAny(const QString& s, const char* chars) {
@@ -391,22 +723,23 @@ QString ResolveFile(const QString& file) {
 QString GetIniSection(const QString& section, const QString& file) {
     std::lock_guard lock(g_mutex);
     const Document& doc = load(ResolveFile(file)).doc;
-    const qsizetype bi = findBlock(doc, section);
-    QString text;
-    if (bi < 0)
-        return text;
-    for (const Line& l : doc.blocks[bi].lines) {
-        if (l.kind != Kind::Entry)
+    const qsizetype b = findBlock(doc, section);
+    if (b < 0)
+        return QString();
+    QByteArray text;
+    for (qsizetype i = doc.begin(b); i < doc.end(b); ++i) {
+        const Line& l = doc.lines[size_t(i)];
+        if (l.kind != Entry)
             continue;
-        text += l.name;
-        if (l.hasValue) {
-            text += QLatin1Char('=');
-            text += l.value;
+        const Parts p = partsOf(doc.lineText(l), Entry);
+        text += p.name;
+        if (p.hasValue) {
+            text += '=';
+            text += p.value;
         }
-        text += QChar(0);
+        text += '\0';
     }
-    text.replace(QStringLiteral("~~"), QStringLiteral("\r\n"));
-    return text;
+    return Cp1252::decode(text.replace("~~", "\r\n"));
 }
 
 QStringList GetIniSectionList(const QString& section, const QString& file) {
@@ -421,13 +754,13 @@ QStringList GetIniSectionNames(const QString& file) {
     std::lock_guard lock(g_mutex);
     const Document& doc = load(ResolveFile(file)).doc;
     QStringList names;
-    QSet<QString> seen;
-    for (const Block& b : doc.blocks) {
-        if (!b.hasHeader)
-            continue;
-        if (!seen.contains(b.header.name.toCaseFolded())) {
-            seen.insert(b.header.name.toCaseFolded());
-            names.append(b.header.name);
+    QSet<QByteArray> seen;
+    for (qsizetype b = 1; b <= qsizetype(doc.headers.size()); ++b) {
+        const QByteArrayView name = doc.sectionName(b);
+        const QByteArray canon = canonical(name);
+        if (!seen.contains(canon)) {
+            seen.insert(canon);
+            names.append(Cp1252::decode(name.toByteArray()));
         }
     }
     return names;
@@ -451,47 +784,25 @@ void setValue(const QString& path, const QString& section, const QString& key, c
     v.replace(QStringLiteral("\r\n"), QStringLiteral("~~"));
     v.replace(QLatin1Char('\r'), QStringLiteral("~~"));
     v.replace(QLatin1Char('\n'), QStringLiteral("~~"));
+    const QByteArray name = Cp1252::encode(k);
+    const QByteArray bytes = Cp1252::encode(v);
+    if (name.size() + 1 + bytes.size() > kMaxLineBytes || section.size() + 2 > kMaxLineBytes) {
+        qWarning("IniFile: a value of %lld characters for \"%s\" is not written", qint64(v.size()), qPrintable(key));
+        return;
+    }
+    const std::optional<QByteArray> folded = foldedKey(k);
 
     edit(path, [&](Document& doc) {
-        const qsizetype bi = findBlock(doc, section);
-        if (bi < 0) {
-            if (Line* last = lastLine(doc); last && last->eol.isEmpty())
-                last->eol = QStringLiteral("\r\n");
-            Block b;
-            b.hasHeader = true;
-            b.header = makeLine(QLatin1Char('[') + section + QLatin1Char(']'));
-            b.lines.append(makeLine(k + QLatin1Char('=') + v));
-            const QString name = b.header.name.toCaseFolded();
-            doc.blocks.append(std::move(b));
-            if (!doc.sections.contains(name))
-                doc.sections.insert(name, doc.blocks.size() - 1);
+        const qsizetype b = findBlock(doc, section);
+        if (b < 0) {
+            appendSection(doc, '[' + Cp1252::encode(section) + ']', name + '=' + bytes);
             return true;
         }
-        Block& b = doc.blocks[bi];
-        indexBlock(b);
-        const auto found = b.writeIndex.constFind(k.toCaseFolded());
-        if (found != b.writeIndex.constEnd()) {
-            // As the profile functions do: the line is replaced, its name kept.
-            Line& l = b.lines[*found];
-            const bool hadValue = l.hasValue;
-            l.text = l.name + QLatin1Char('=') + v;
-            classify(l);
-            if (!hadValue)
-                b.indexed = false;
-            return true;
-        }
-        // A new key goes behind the section's last entry, before its blank lines.
-        qsizetype at = b.lines.size();
-        while (at > 0 && b.lines[at - 1].kind == Kind::Blank)
-            --at;
-        Line& before = at > 0 ? b.lines[at - 1] : b.header;
-        if (before.eol.isEmpty())
-            before.eol = QStringLiteral("\r\n");
-        Line l = makeLine(k + QLatin1Char('=') + v);
-        // Only blank lines move: the lookups stay right with the new entry added.
-        b.writeIndex.insert(l.name.toCaseFolded(), at);
-        b.readIndex.insert(readForm(l.name), at);
-        b.lines.insert(at, std::move(l));
+        const qsizetype found = folded ? findKey(doc, b, Lookup::Write, *folded) : -1;
+        if (found >= 0)
+            replaceEntry(doc, found, bytes);
+        else
+            insertEntry(doc, b, name + '=' + bytes);
         return true;
     });
 }
@@ -505,13 +816,12 @@ QString GetIni(const QString& section, const QString& key, const QString& defaul
     // A key matches only a whole entry name: TIME must not find DIAGTIME.
     if (!key.contains(QLatin1Char('=')) && !key.contains(QChar(0))) {
         const Document& doc = load(path).doc;
-        const qsizetype bi = findBlock(doc, section);
-        if (bi >= 0) {
-            const Block& b = doc.blocks[bi];
-            indexBlock(b);
-            const auto found = b.readIndex.constFind(key);
-            if (found != b.readIndex.constEnd())
-                return readForm(b.lines[*found].value);
+        const qsizetype b = findBlock(doc, section);
+        const std::optional<QByteArray> exact = b >= 0 ? exactKey(key) : std::nullopt;
+        if (exact) {
+            const qsizetype found = findKey(doc, b, Lookup::Read, *exact);
+            if (found >= 0)
+                return readForm(partsOf(doc.lineText(doc.lines[size_t(found)]), Entry).value);
         }
     }
     const QString trimmed = trimBlanks(defaultValue);
@@ -528,23 +838,25 @@ void SetIni(const QString& section, const QString& key, const QString& value, co
 void DelIni(const QString& file, const QString& section, const QString& key) {
     std::lock_guard lock(g_mutex);
     edit(ResolveFile(file), [&](Document& doc) {
-        const qsizetype bi = findBlock(doc, section);
-        if (bi < 0)
+        const qsizetype b = findBlock(doc, section);
+        if (b < 0)
             return false;
         if (key.isNull()) {
-            doc.blocks.removeAt(bi);
-            doc.indexed = false;
+            removeBlock(doc, b);
             return true;
         }
-        Block& b = doc.blocks[bi];
-        indexBlock(b);
-        const auto found = b.writeIndex.constFind(trimmedWhite(key).toCaseFolded());
-        if (found == b.writeIndex.constEnd())
+        const std::optional<QByteArray> folded = foldedKey(trimmedWhite(key));
+        const qsizetype found = folded ? findKey(doc, b, Lookup::Write, *folded) : -1;
+        if (found < 0)
             return false;
-        b.lines.removeAt(*found);
-        b.indexed = false;
+        removeEntry(doc, b, found);
         return true;
     });
+}
+
+QString Refusal(const QString& file) {
+    std::lock_guard lock(g_mutex);
+    return load(ResolveFile(file)).refusal;
 }
 
 void ClearCache() {
@@ -555,6 +867,24 @@ void ClearCache() {
         else
             it = g_files.erase(it);
     }
+}
+
+OneOffRead::OneOffRead(const QString& file) {
+    std::lock_guard lock(g_mutex);
+    path_ = ResolveFile(file);
+    held_ = g_files.contains(path_) || g_oneOff.contains(path_);
+    ++g_oneOff[path_];
+}
+
+OneOffRead::~OneOffRead() {
+    std::lock_guard lock(g_mutex);
+    const auto count = g_oneOff.find(path_);
+    if (count == g_oneOff.end() || --*count > 0)
+        return;
+    g_oneOff.erase(count);
+    const auto it = g_files.find(path_);
+    if (!held_ && it != g_files.end() && it->batchDepth == 0)
+        g_files.erase(it);
 }
 
 WriteBatch::WriteBatch(const QString& file) {
@@ -584,7 +914,9 @@ bool WriteBatch::Commit() {
         return result_ = true;
     g_batched.remove(path_);
     bool ok = !pf.refused;
-    if (pf.dirty && !store(path_, pf)) {
+    if (!ok)
+        error_ = pf.refusal.isEmpty() ? path_ + QStringLiteral(": cannot be read, not written") : pf.refusal;
+    if (pf.dirty && !store(path_, pf, &error_)) {
         pf.doc = pf.before;
         ok = false;
     }

@@ -51,6 +51,34 @@ QString ResolveFile(const QString& file);
 // are kept.
 void ClearCache();
 
+// Parsed files are cached: a file is read again only when it changed on
+// disk. The cache holds a few megabytes; beyond that the least recently
+// used files are forgotten (never one with an open write batch).
+//
+// A file larger than this is not read: reads answer their defaults, writes
+// are not done (they would lose the rest of it), and Refusal tells why.
+constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
+// Why the file was not read (too large, no rights): "<path>: <reason>";
+// empty when it was read whole or is missing.
+QString Refusal(const QString& file = QString());
+
+// Reads of a file that are not worth keeping it parsed (a look at one key
+// of many files): while the scope lives the file is read as usual, and when
+// it ends the parsed copy is forgotten, unless it was cached before or has
+// an open write batch.
+class OneOffRead {
+public:
+    explicit OneOffRead(const QString& file);
+    ~OneOffRead();
+    OneOffRead(const OneOffRead&) = delete;
+    OneOffRead& operator=(const OneOffRead&) = delete;
+
+private:
+    QString path_;
+    bool held_ = false;
+};
+
 // Many keys, one write: while a batch on a file is open, SetIni, DelIni and
 // the defaults GetIni writes back change only the file's parsed copy, which
 // every reader (in the batch or not) sees at once; the file is replaced once,
@@ -79,9 +107,13 @@ public:
     // the write to the outer one and answers true. A second call returns
     // the first call's result.
     bool Commit();
+    // Why the commit failed: the file and the system's reason
+    // ("/w/R.RZP: No space left on device"); empty after a good one.
+    QString ErrorString() const { return error_; }
 
 private:
     QString path_;
+    QString error_;
     bool open_ = true;
     bool result_ = true;
 };

@@ -18,6 +18,13 @@ void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool 
 
 bool DoUpdate() { return g_hooks.doUpdate && g_hooks.doUpdate(); }
 
+bool RestartProgram() {
+    if (!g_hooks.restartProgram)
+        return false;
+    g_hooks.restartProgram();
+    return true;
+}
+
 }  // namespace StationHooks
 
 namespace Functions {

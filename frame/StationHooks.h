@@ -20,6 +20,8 @@ struct Procedures {
         restoreDistributionState;
     // The updater, after the operator's agreement; true when it was started.
     std::function<bool()> doUpdate;
+    // The orderly end, then the same program again with the same arguments.
+    std::function<void()> restartProgram;
 };
 
 void Install(Procedures procedures);
@@ -34,6 +36,10 @@ bool Ending();
 void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool ports, bool users,
                               bool toolSettings, bool views);
 bool DoUpdate();
+// The station ends in order and starts again; false (and nothing happens)
+// while no restart is installed. It returns only when a test replaced the
+// end of the process.
+bool RestartProgram();
 
 }  // namespace StationHooks
 

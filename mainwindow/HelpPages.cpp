@@ -96,6 +96,13 @@ void HelpPages::SetCaptions() {
 
 void HelpPages::SetExternalBrowser(std::function<void(const QUrl&)> open) { g_externalBrowser = std::move(open); }
 
+QString HelpPages::CappedNote() {
+    const QString max = QString::number(modWisp::WispList::MaxDevices);
+    if (LNG_Main::LngId() == 2)
+        return QStringLiteral("More than %1 devices answered: only the %1 that answered last are listed.").arg(max);
+    return QStringLiteral("Mehr als %1 Geräte haben geantwortet: nur die %1 zuletzt gefundenen sind aufgeführt.").arg(max);
+}
+
 QString HelpPages::WispOverviewHtml(const modWisp::WispList& devices) {
     QString page;
     page += QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
@@ -118,6 +125,9 @@ QString HelpPages::WispOverviewHtml(const modWisp::WispList& devices) {
     } else {
         page += QStringLiteral("<tr><td>&nbsp;</td><td valign=\"top\" align=\"left\">") + text(1320) +
                 QStringLiteral("</td></tr>");
+        if (devices.Capped())
+            page += QStringLiteral("<tr><td>&nbsp;</td><td valign=\"top\" align=\"left\"><b>") + CappedNote() +
+                    QStringLiteral("</b></td></tr>");
         for (const cMoldWisp& d : devices.Devices()) {
             // Names and addresses come from the network: a row only for a
             // checked address, and both escaped.

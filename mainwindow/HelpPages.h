@@ -28,6 +28,8 @@ public:
     static QString BuildWispOverviewPage(const modWisp::WispList& devices);
     // The page as the file holds it (one line, without its CR LF).
     static QString WispOverviewHtml(const modWisp::WispList& devices);
+    // The line the page shows when the list of devices reached its bound.
+    static QString CappedNote();
 
     // Shows page 1..3. An empty page shows a blank browser and, when
     // announce is set, the short message that names the tab shown.

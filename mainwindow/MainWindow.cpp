@@ -186,7 +186,6 @@ void MainWindow::ClearLstAblauf() { Alarms().ClearLstAblauf(); }
 void MainWindow::SynchronizeZoneSelect(int16_t mode) { Overview().Synchronize(mode); }
 
 void MainWindow::RefreshValues() {
-    // Only the page being refreshed holds its drawing.
     PageUpdateLock lock(CurrentPage());
     Overview().RefreshValues();
 }

@@ -2,11 +2,19 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
-// Holds the drawing of one page while a pass writes many of its controls,
-// and lets it draw again on every way out. Only the page being refreshed is
-// held, never the whole main window; locks are not nested: while one is held
-// anywhere, a second does nothing.
+// Holds the drawing of the window that shows a page while a pass writes many
+// of its controls, and lets it draw again on every way out, so that the page
+// is drawn once with all of the pass's changes. Locks are not nested: while
+// one is held anywhere, a second does nothing.
+//
+// Widgets draw only when their window's update request comes through the
+// event loop; the lock keeps that request back while it is held (a pass that
+// lets events through, an error dialog, draws nothing half-written) and
+// posts it again on release. It never switches the widgets' updates off:
+// switching them on again would mark every child of the page for drawing,
+// and a pass that changed one value would repaint the whole page.
 class PageUpdateLock {
 public:
     explicit PageUpdateLock(QWidget* page);
@@ -18,6 +26,6 @@ public:
     static bool Held();
 
 private:
-    QPointer<QWidget> page_;
-    bool owns_ = false;
+    class Hold;
+    std::unique_ptr<Hold> hold_;
 };

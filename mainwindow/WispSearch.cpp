@@ -112,6 +112,10 @@ bool WispList::AddWispConnection(const QByteArray& reply) {
             return true;
         }
     }
+    if (Count() >= MaxDevices) {
+        devices_.erase(devices_.begin());
+        capped_ = true;
+    }
     cMoldWisp w;
     w.DeviceName = name;
     w.DHCP = WholeNumberText((*fields)[1]);

@@ -42,19 +42,29 @@ constexpr int MaxNameLength = 64;
 QString WholeNumberText(const QByteArray& field);
 
 // The found devices in the order of their first replies, keyed by MAC
-// address without regard to letter case (WispConnections).
+// address without regard to letter case (WispConnections). Replies come from
+// anywhere on the network, so the list is bounded: a new device beyond
+// MaxDevices drops the one that answered first.
 class WispList {
 public:
+    static constexpr int MaxDevices = 256;
+
     // Stores one reply: a new device at the end, a known one updated in
     // place. False when the reply was ignored (incomplete, or a field that
     // fails its check).
     bool AddWispConnection(const QByteArray& reply);
     const std::vector<cMoldWisp>& Devices() const { return devices_; }
     int Count() const { return static_cast<int>(devices_.size()); }
-    void Clear() { devices_.clear(); }
+    // True when devices were dropped since the list was last emptied.
+    bool Capped() const { return capped_; }
+    void Clear() {
+        devices_.clear();
+        capped_ = false;
+    }
 
 private:
     std::vector<cMoldWisp> devices_;
+    bool capped_ = false;
 };
 
 }  // namespace modWisp

@@ -57,9 +57,10 @@ void ZoneChoiceModel::GroupBoxClicked(int) {
 }
 
 void ZoneChoiceModel::GroupBoxDoubleClicked(int box) {
-    for (size_t j = 0; j < 10; ++j)
+    const int32_t value = boxes_.value[size_t(box)];
+    for (size_t j = size_t(FirstCopiedBox()); j < 10; ++j)
         if (boxes_.visible[j])
-            boxes_.value[j] = boxes_.value[size_t(box)];
+            boxes_.value[j] = value;
     GroupBoxClicked(box);
 }
 

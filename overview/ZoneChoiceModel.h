@@ -43,9 +43,12 @@ public:
     // A group box was pressed (its value has toggled already): a
     // single-zone choice ends without restoring the saved boxes.
     void GroupBoxClicked(int box);
-    // Double click: every visible box takes the value of the box pressed,
-    // then as a click.
+    // Double click: every visible box of the page's double-click range
+    // takes the value of the box pressed, then as a click.
     void GroupBoxDoubleClicked(int box);
+    // The first box a double click copies to: the diagnosis leaves its box 0
+    // ("Gruppenlos") as it is, the other pages copy to all ten.
+    int FirstCopiedBox() const { return page_ == ChoiceDiagnosis ? 1 : 0; }
 
     // The faceplate's arrows step the single zone (its Tag) without
     // touching the boxes.

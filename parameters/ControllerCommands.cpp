@@ -53,7 +53,11 @@ QList<int> run(const FunctionRun& f, bool& confirmed, QList<int>& masters) {
     for (int a : masters) {
         if (!ep.Step(5, [&] {
                 if (f.before) f.before(a);
-                if (!DeviceFunctions().Item(f.command)->Send2Device(int16_t(a))) failed.append(a);
+                // A master whose type lacks the function is not sent it, so it
+                // is no master that failed to do it.
+                const auto& function = DeviceFunctions().Item(f.command);
+                if (!function->IsSupported(Devices(a).AZ)) return;
+                if (!function->Send2Device(int16_t(a))) failed.append(a);
             }))
             return failed;
     }

@@ -39,6 +39,9 @@ QList<FirstZone> MasterFirstZones() {
 }
 
 bool Fits(const QString& file, const QList<FirstZone>& firstZones) {
+    // The chooser looks at every recipe of the folder: none is kept parsed
+    // for it.
+    const IniFile::OneOffRead once(file);
     for (const FirstZone& f : firstZones) {
         const QString text = IniFile::GetIni(Recipe::ZoneSection(f.zone), QStringLiteral("Version"), QString(), file);
         // The number as it stands, not rounded: 2.5 is no version 2.

@@ -350,6 +350,7 @@ void doLoadRecipe(const QString& name, const QString& path) {
         }))
         return;
     Content content;
+    QString refusal;  // a file too large to be read: it reads as empty, and the operator hears why
     if (exists) {
         if (!ep.Step(3, [&] {
                 // One parsed copy serves every key; the copies of old values
@@ -359,6 +360,7 @@ void doLoadRecipe(const QString& name, const QString& path) {
                                layout);
                 for (const Entry& e : content.writeBacks) IniFile::SetIni(e.section, e.key, e.value, file);
                 if (!batch.Commit()) Functions::OddnessLog(QStringLiteral("Recipe %1: not updated").arg(file));
+                refusal = IniFile::Refusal(file);
             }))
             return;
     } else {
@@ -375,13 +377,18 @@ void doLoadRecipe(const QString& name, const QString& path) {
                                       .arg(file, content.notes.join(QStringLiteral(", "))));
         });
     if (!ep.Step(7, [&] { ShowActionText(QString()); })) return;
-    if (!exists) {
+    if (!exists || !refusal.isEmpty()) {
         ep.Step(8, [&] {
-            const QString hint = (usable ? plain : name) + QStringLiteral(": ") + LNG_Main::GetText(1536);
-            Functions::OddnessLog(usable ? QStringLiteral("Recipe %1: no such file").arg(path)
-                                         : QStringLiteral("Recipe name refused: \"%1\"").arg(name));
+            QString hint = (usable ? plain : name) + QStringLiteral(": ") + LNG_Main::GetText(1536);
+            if (!refusal.isEmpty()) {
+                hint += kCrLf + kCrLf + refusal;
+                Functions::OddnessLog(QStringLiteral("Recipe ") + refusal);
+            } else {
+                Functions::OddnessLog(usable ? QStringLiteral("Recipe %1: no such file").arg(path)
+                                             : QStringLiteral("Recipe name refused: \"%1\"").arg(name));
+            }
             if (!ModelHooks::display().SplashVisible())
-                modHinweis::ShowMsg(hint, QString(), QStringLiteral("OK"), QString(), 4);
+                modHinweis::ShowMsg(hint, QString(), QStringLiteral("OK"), QString(), refusal.isEmpty() ? 4 : 3);
         });
     }
 }
@@ -392,6 +399,7 @@ bool doSaveRecipe(const QString& name, const QString& path) {
     ModelHooks::Display& display = ModelHooks::display();
     if (!ep.Step(1, [&] { display.SetWaitText(LNG_Main::GetText(1230) + name); })) return ok;
     QString file;
+    QString why;
     Layout layout;
     Snapshot snapshot;
     {
@@ -411,6 +419,7 @@ bool doSaveRecipe(const QString& name, const QString& path) {
                 for (const QString& section : IniFile::GetIniSectionNames(file)) IniFile::DelIni(file, section);
                 for (const Entry& e : entries) IniFile::SetIni(e.section, e.key, e.value, file);
                 ok = batch.Commit();
+                if (!ok) why = batch.ErrorString();
             }))
             return ok;
         if (ok) {
@@ -432,10 +441,11 @@ bool doSaveRecipe(const QString& name, const QString& path) {
         }
     }
     if (!ep.Step(6, [&] { display.SetWaitText(QString()); })) return ok;
+    // The recipe could not be written: which file, and the system's reason.
     if (!ok)
         ep.Step(7, [&] {
-            modHinweis::ShowMsg(LNG_Main::GetText(1230) + name + kCrLf + kCrLf + file, QString(), QStringLiteral("OK"),
-                                QString(), 3);
+            modHinweis::ShowMsg(LNG_Main::GetText(385) + file + LNG_Main::GetText(386) + kCrLf + kCrLf + why,
+                                QString(), QStringLiteral("OK"), QString(), 3);
         });
     return ok;
 }

@@ -225,14 +225,15 @@ void RecipeGrids::RefreshValues_ParameterTable(int leftTab) {
     if (leftTab != 2) return;
     GridAdapter& g = *zones_;
     ep.Step(1, [&] {
-        g.SetRedraw(false);
-        // Only the columns the last fill made, and of those only the ones in view.
+        // Only the columns the last fill made, and of those only the ones in
+        // view. The pass lets no events through, so the table is drawn once
+        // afterwards with the cells it changed; switching the table's drawing
+        // off and on around it would repaint the whole table twice a second.
         for (int col = g.FixedCols(); col < g.Cols() && size_t(col) < columnZones_.size(); ++col) {
             const int z = columnZones_[size_t(col)];
             if (z < 1 || z > ZoneCount || !g.ColIsVisible(col)) continue;
             writeZoneColumn(col, z, true, false);
         }
-        g.SetRedraw(true);
     });
 }
 

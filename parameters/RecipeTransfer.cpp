@@ -143,9 +143,16 @@ Result sendChangedParam() {
     std::vector<Step> plan;
     if (!ep.Step(3, [&] {
             plan = Plan([all](int z) { return all || Overview().ZoneSelection(ChoiceZonePage).IsSelected(z); });
+            // The total counts every master whose value differs from the
+            // recipe, also one without the parameter that is then not
+            // written: the progress can end below 100 percent.
+            int total = 0;
+            for (const Step& s : plan)
+                if (s.kind != Step::Global) ++total;
+            for (const auto& g : GlobParameters()) total += g->CountChanged();
+            result.total = total;
         }))
         return result;
-    result.total = int(plan.size());
     if (result.total == 0) return result;
 
     ModelHooks::Display& display = ModelHooks::display();

@@ -27,21 +27,50 @@ int g_fadeInterval = 10;
 
 class RefusingPowerControl : public System::PowerControl {
 public:
-    void PowerOff(bool) override { qWarning("Shut-down refused: only KVZ3 may switch the machine off."); }
-    void Reboot(bool) override { qWarning("Restart refused: only KVZ3 may restart the machine."); }
+    bool PowerOff(bool, QString& error) override {
+        error = QStringLiteral("only KVZ3 may switch the machine off");
+        qWarning("Shut-down refused: %s.", qPrintable(error));
+        return false;
+    }
+    bool Reboot(bool, QString& error) override {
+        error = QStringLiteral("only KVZ3 may restart the machine");
+        qWarning("Restart refused: %s.", qPrintable(error));
+        return false;
+    }
 };
 
 class SystemctlPowerControl : public System::PowerControl {
 public:
-    void PowerOff(bool force) override { run(QStringLiteral("poweroff"), force); }
-    void Reboot(bool force) override { run(QStringLiteral("reboot"), force); }
+    bool PowerOff(bool force, QString& error) override { return run(QStringLiteral("poweroff"), force, error); }
+    bool Reboot(bool force, QString& error) override { return run(QStringLiteral("reboot"), force, error); }
 
 private:
-    static void run(const QString& verb, bool force) {
+    // systemctl answers once the request is queued or refused (no right to
+    // it, no systemd); the machine goes down afterwards.
+    static bool run(const QString& verb, bool force, QString& error) {
         QStringList args{verb};
         if (force)
             args << QStringLiteral("--check-inhibitors=no");
-        QProcess::startDetached(QStringLiteral("systemctl"), args);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("systemctl"), args);
+        const QString command = QStringLiteral("systemctl ") + verb;
+        if (!p.waitForStarted(5000)) {
+            error = command + QStringLiteral(": ") + p.errorString();
+            return false;
+        }
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            error = command + QStringLiteral(": no answer");
+            return false;
+        }
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
+        error = command + QStringLiteral(": ") +
+                (said.isEmpty() ? QStringLiteral("exit code %1").arg(p.exitCode()) : said);
+        return false;
     }
 };
 
@@ -250,16 +279,23 @@ void AdjustToken() {
     ep.Step(1, [] {});
 }
 
-void PC_Shutdown(int32_t mode) {
+bool PC_Shutdown(int32_t mode, QString* reason) {
     ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("PC_Shutdown"));
+    bool taken = false;
+    QString error;
     if (!ep.Step(1, [] { AdjustToken(); }))
-        return;
+        return taken;
     ep.Step(2, [&] {
         if (mode == 1)
-            CurrentPowerControl().PowerOff(true);
+            taken = CurrentPowerControl().PowerOff(true, error);
         else if (mode == 2)
-            CurrentPowerControl().Reboot(true);
+            taken = CurrentPowerControl().Reboot(true, error);
+        else
+            error = QStringLiteral("no such mode: %1").arg(mode);
     });
+    if (reason)
+        *reason = taken ? QString() : error;
+    return taken;
 }
 
 }  // namespace System

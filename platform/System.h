@@ -45,8 +45,10 @@ class PowerControl {
 public:
     virtual ~PowerControl() = default;
     // force: running programs are not asked (inhibitors are passed over).
-    virtual void PowerOff(bool force) = 0;
-    virtual void Reboot(bool force) = 0;
+    // True when the system took the request; false with the reason in error
+    // when it refused or could not be asked.
+    virtual bool PowerOff(bool force, QString& error) = 0;
+    virtual bool Reboot(bool force, QString& error) = 0;
 };
 
 // The control in force. Only the station's program itself (KVZ3) gets the
@@ -60,8 +62,11 @@ PowerControl& SystemdPowerControl();
 
 // Nothing to enable here: the right to shut down is the system's (polkit).
 void AdjustToken();
-// 1 shut down, 2 restart; other modes do nothing. The answer is not looked at.
-void PC_Shutdown(int32_t mode);
+// 1 shut down, 2 restart, forced; other modes do nothing. True when the
+// system took the request; false, with the reason when asked for, when it
+// refused it or could not be asked: the program then goes on and its
+// caller brings back what it stopped.
+bool PC_Shutdown(int32_t mode, QString* reason = nullptr);
 
 }  // namespace System
 

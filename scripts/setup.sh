@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       qt6-base-dev libqt6sql6-sqlite libgl-dev
       libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libssl-dev
-      fonts-liberation poppler-utils xvfb xauth)
+      fonts-liberation poppler-utils xvfb xauth
+      python3-xlrd)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

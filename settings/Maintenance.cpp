@@ -16,7 +16,6 @@
 #include "mainwindow/MainWindowApi.h"
 #include "platform/Dateisystem.h"
 #include "platform/PathMatch.h"
-#include "platform/System.h"
 #include "platform/cRegistry.h"
 #include "settings/SettingsHooks.h"
 #include "settings/StationRestart.h"
@@ -108,7 +107,12 @@ void Maintenance::optLanguage_MouseDown(int index) {
         }))
         return;
     if (!Dateisystem::FileExists(updater)) {
-        ep.Step(5, [] { SettingsHooks::SystemMessage(QStringLiteral("Updater.exe not found"), QStringLiteral("Tolvex 2"), true); });
+        // No updater to restart the station, as the question announced: it
+        // restarts itself, so that the stored language takes effect.
+        ep.Step(5, [] {
+            if (!StationHooks::RestartProgram())
+                SettingsHooks::SystemMessage(QStringLiteral("Updater.exe not found"), QStringLiteral("Tolvex 2"), true);
+        });
         return;
     }
     if (!ep.Step(6, [&] {
@@ -165,11 +169,7 @@ void Maintenance::cmdAus_Click() {
         }))
         return;
     if (answer == 1) {
-        // The day log, the scan and the event database end in order first.
-        ep.Step(4, [] {
-            StationRestart::OrderlyStop();
-            System::PC_Shutdown(1);
-        });
+        ep.Step(4, [] { StationRestart::StopAndPowerDown(1); });
     } else if (answer == 2) {
         ErrPtnr::ProgramEnd();
     }

@@ -11,7 +11,6 @@
 #include "frame/modHinweis.h"
 #include "platform/Dateisystem.h"
 #include "platform/OSVersion.h"
-#include "platform/System.h"
 #include "platform/cRegistry.h"
 #include "settings/StationRestart.h"
 #include "users/UserAccount.h"
@@ -334,13 +333,7 @@ void PortSettings::applyMaster(int32_t kind) {
                 return;
             if (!ep.Step(16, [&] { message(738, 0); }))
                 return;
-            if (!ep.Step(17, [&] {
-                    if (orderlyStop)
-                        orderlyStop();
-                    else
-                        StationRestart::OrderlyStop();
-                    System::PC_Shutdown(2);
-                }))
+            if (!ep.Step(17, [&] { StationRestart::StopAndPowerDown(2, orderlyStop); }))
                 return;
         } else {
             if (!ep.Step(18, [&] { message(686, 0); }))

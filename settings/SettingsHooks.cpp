@@ -1,12 +1,11 @@
 #include "settings/SettingsHooks.h"
 
 #include "frame/SharedProcedures.h"
+#include "frame/modHinweis.h"
 #include "platform/System.h"
 #include "touch/Entry.h"
 #include "users/UserAccount.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QStandardPaths>
 
 namespace SettingsHooks {
@@ -69,12 +68,10 @@ void SystemMessage(const QString& text, const QString& title, bool critical) {
         g_message(text, title, critical);
         return;
     }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    if (critical)
-        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
-    else
-        QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    // The station's own box, whose buttons a finger can hit; its caption
+    // names the kind of message, so the title is not shown.
+    Q_UNUSED(title);
+    modHinweis::ShowMsg(text, QString(), QStringLiteral("OK"), QString(), critical ? 3 : 0);
 }
 
 Programs& OutsidePrograms() { return programs(); }

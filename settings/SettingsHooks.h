@@ -29,8 +29,9 @@ bool ShowColorDialog(int32_t& colour);
 void SetUserLevelSource(std::function<int()> source);
 int UserLevel();
 
-// The system's message box with one OK button (critical: the stop icon,
-// else information).
+// A plain message with one OK button where the system's own box was used
+// (critical: an error, else an information); the station's message box
+// shows it.
 using SystemMessageBox = std::function<void(const QString& text, const QString& title, bool critical)>;
 void SetSystemMessage(SystemMessageBox box);
 void SystemMessage(const QString& text, const QString& title, bool critical);

@@ -5,8 +5,12 @@
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
 #include "frame/MainFormApi.h"
+#include "frame/ProgramState.h"
 #include "frame/SplashWindow.h"
 #include "frame/StationHooks.h"
+#include "frame/modHinweis.h"
+#include "mainwindow/MainWindowApi.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -61,6 +65,63 @@ void RestartTool() {
     if (!ep.Step(5, [] { Functions::LoadActiveTool(); }))
         return;
     ep.Step(6, [&] { back.Now(); });
+}
+
+void ResumeTool() {
+    ErrPtnr::Proc ep(QStringLiteral("frmConfig"), QStringLiteral("ResumeTool"));
+    MainWindowBack back;
+    back.Arm();
+    if (!ep.Step(1, [] { ShowSplash(); }))
+        return;
+    if (!ep.Step(2, [] { Functions::SetActiveToolDirectorys(); }))
+        return;
+    if (!ep.Step(3, [] { Functions::LoadActiveTool(); }))
+        return;
+    if (!ep.Step(4, [] { Host().InitForms(); }))
+        return;
+    if (IsOnline && !ep.Step(5, [] { Functions::ResumeScan(); }))
+        return;
+    if (!ep.Step(6, [] { Host().SendFullRefresh(); }))
+        return;
+    ep.Step(7, [&] { back.Now(); });
+}
+
+QString PowerDownRefusedText(int mode, const QString& reason) {
+    const bool english = LNG_Main::LngId() == 2;
+    QString head;
+    if (mode == 2)
+        head = english ? QStringLiteral("The computer was not restarted.")
+                       : QStringLiteral("Der Rechner wurde nicht neu gestartet.");
+    else
+        head = english ? QStringLiteral("The computer was not shut down.")
+                       : QStringLiteral("Der Rechner wurde nicht heruntergefahren.");
+    head += english ? QStringLiteral(" Tolvex goes on running.") : QStringLiteral(" Tolvex läuft weiter.");
+    return reason.isEmpty() ? head : head + QStringLiteral("\r\n\r\n") + reason;
+}
+
+bool StopAndPowerDown(int mode, const std::function<void()>& orderlyStop) {
+    ErrPtnr::Proc ep(QStringLiteral("frmConfig"), QStringLiteral("StopAndPowerDown"));
+    // The day log, the scan and the event database end in order first.
+    if (!ep.Step(1, [&] {
+            if (orderlyStop)
+                orderlyStop();
+            else
+                OrderlyStop();
+        })) {
+        ResumeTool();
+        return false;
+    }
+    bool taken = false;
+    QString reason;
+    ep.Step(2, [&] { taken = System::PC_Shutdown(mode, &reason); });
+    if (taken)
+        return true;
+    // A machine that stays up must not keep a stopped, hidden station.
+    ep.Step(3, [] { ResumeTool(); });
+    ep.Step(4, [&] {
+        modHinweis::ShowMsg(PowerDownRefusedText(mode, reason), QString(), QStringLiteral("OK"), QString(), 3);
+    });
+    return false;
 }
 
 }  // namespace StationRestart

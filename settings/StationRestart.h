@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 // The settings dialog's restarts of the station (a new master port, going
 // offline) and its way out of it (shut-down, restart of the PC).
 namespace StationRestart {
@@ -28,5 +32,18 @@ void OrderlyStop();
 // The active tool again on a new master port: stop, folders, online with a
 // new identification, load, main window and its cycle.
 void RestartTool();
+
+// The active tool again after an orderly stop that was not followed by the
+// machine going down: folders, load, the controllers back online (no new
+// identification), main window and its cycle.
+void ResumeTool();
+
+// The orderly stop (orderlyStop, else OrderlyStop), then the machine shut
+// down (mode 1) or restarted (mode 2). When the system refuses or cannot be
+// asked, the station comes back and the operator reads why; false then.
+bool StopAndPowerDown(int mode, const std::function<void()>& orderlyStop = {});
+
+// What the operator reads when the machine did not go down.
+QString PowerDownRefusedText(int mode, const QString& reason);
 
 }  // namespace StationRestart

@@ -6,6 +6,7 @@
 #include "devices/ModelNumbers.h"
 #include "devices/kvzDatabase.h"
 #include "frame/Algorithmen.h"
+#include "frame/AtomicFile.h"
 #include "station/mMain.h"
 #include "station/ToolStop.h"
 #include "frame/ErrPtnr.h"
@@ -154,7 +155,15 @@ void SetActiveToolDirectorys() {
         return;
     if (!ep.Step(13, [&] { Bus().KVZ485_FileLogging(1); }))
         return;
-    ep.Step(14, [&] { Messages().Post(MsgToolChanged, 0, 0); });
+    if (!ep.Step(14, [&] { Messages().Post(MsgToolChanged, 0, 0); }))
+        return;
+    // What writers killed in an earlier run left behind (a save, a copy cut
+    // off before its renames): hidden temporary files that nothing reads.
+    // Only ours, and only those older than this process.
+    ep.Step(15, [&] {
+        AtomicFile::RemoveTemporaries(ActiveToolDir, true, AtomicFile::ProcessStart());
+        AtomicFile::RemoveTemporaries(WorkDir(), false, AtomicFile::ProcessStart());
+    });
 }
 
 void LoadActiveTool() {
@@ -291,7 +300,8 @@ void LoadActiveTool() {
 
 void InstallHooks() {
     StationHooks::Install({&Stop_Tool, &SetActiveToolDirectorys, &LoadActiveTool, [] { return mMain::Ending(); },
-                           &Functions::RestoreDistributionState, &Functions::DoUpdate});
+                           &Functions::RestoreDistributionState, &Functions::DoUpdate,
+                           [] { mMain::RestartProgram(); }});
     // Every change of the login reaches the main window and the settings
     // dialog through the one dispatcher, like every other private message.
     UserAccount::SetMessageHooks([](int msg, int w, int l) { Messages().Send(msg, w, l); },

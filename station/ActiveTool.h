@@ -11,8 +11,9 @@
 // and zones. The layers below call these through Functions:: (StationHooks).
 namespace Station {
 // Sets the paths of the active tool from kvz.ini, creates its folders, binds
-// the event database and the bus library's day log to its LOGFILES folder
-// and tells the main window (MsgToolChanged).
+// the event database and the bus library's day log to its LOGFILES folder,
+// tells the main window (MsgToolChanged) and removes the temporary files
+// that killed writers left in the tool and the work directory.
 void SetActiveToolDirectorys();
 // Loads groups, zone names and zone groups from the tool's SETTINGS.INI and
 // has the main window load the tool's recipe, main view, protocols and zone

@@ -18,7 +18,6 @@
 #include "platform/PathMatch.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -47,8 +46,9 @@ void SystemMessage(const QString& text, const QString& title) {
         g_systemMessage(text, title);
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    // The station's own box with touch-sized buttons; an error by its kind.
+    Q_UNUSED(title);
+    modHinweis::ShowMsg(text, QString(), QStringLiteral("OK"), QString(), 3);
 }
 
 void SetUpdaterStarter(std::function<bool(const QString&)> starter) { g_updaterStarter = std::move(starter); }

@@ -25,7 +25,8 @@ void RestoreDistributionState(bool allTools, bool recipes, bool protocols, bool 
 // ending in "/".
 QStringList DistributionToolFolders(bool allTools);
 
-// The system's plain message box (text, title); tests listen here.
+// A plain error message with one OK button, shown in the station's own
+// message box (the title is not shown); tests listen here.
 void SetSystemMessageHook(std::function<void(const QString& text, const QString& title)> hook);
 void SystemMessage(const QString& text, const QString& title);
 

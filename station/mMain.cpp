@@ -32,9 +32,12 @@
 #include <QLocale>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,7 +47,9 @@ const QString kModule = QStringLiteral("mMain");
 
 std::function<void(int)> g_exit;
 std::function<void(const QString&)> g_trace;
+std::function<void(const QString&, const QStringList&)> g_restarter;
 bool g_ending = false;
+bool g_restart = false;
 QString g_libraryFile;
 QString g_programFolder;
 std::unique_ptr<DlBusLibrary> g_library;
@@ -67,6 +72,29 @@ void leaveProcess(int code) {
     ::_exit(code);
 }
 
+// The same program again in this process, with the arguments it was started
+// with: the kernel's copy of them, since the application object takes its
+// own options out of argv. Returns only when that fails.
+void execAgain() {
+    const QString program = mMain::ProgramFile();
+    const QStringList arguments = mMain::ProgramArguments();
+    if (g_restarter) {
+        g_restarter(program, arguments);
+        return;
+    }
+    std::vector<QByteArray> bytes;
+    for (const QString& a : arguments)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const QByteArray file = QFile::encodeName(program);
+    ::execv(file.constData(), argv.data());
+    std::fprintf(stderr, "KVZ3: the restart failed: %s: %s\n", file.constData(), std::strerror(errno));
+}
+
 bool isWidgetApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 void splashAction(const QString& text) {
@@ -79,13 +107,39 @@ void splashAction(const QString& text) {
 namespace mMain {
 
 void SetProcessExit(std::function<void(int)> exit) { g_exit = std::move(exit); }
+void SetProcessRestart(std::function<void(const QString&, const QStringList&)> restart) {
+    g_restarter = std::move(restart);
+}
+
+QString ProgramFile() { return QFile::symLinkTarget(QStringLiteral("/proc/self/exe")); }
+
+QStringList ProgramArguments() {
+    QFile f(QStringLiteral("/proc/self/cmdline"));
+    QStringList args;
+    if (!f.open(QIODevice::ReadOnly))
+        return args;
+    QByteArray raw = f.readAll();
+    if (raw.endsWith('\0'))
+        raw.chop(1);
+    for (const QByteArray& a : raw.split('\0'))
+        args << QFile::decodeName(a);
+    return args;
+}
+
+void RestartProgram() {
+    g_restart = true;
+    ProgrammEnde();
+}
 void SetTrace(std::function<void(const QString&)> trace) { g_trace = std::move(trace); }
 void Trace(const QString& step) {
     if (g_trace)
         g_trace(step);
 }
 bool Ending() { return g_ending; }
-void ResetForTests() { g_ending = false; }
+void ResetForTests() {
+    g_ending = false;
+    g_restart = false;
+}
 void SetBusLibraryFile(const QString& path) { g_libraryFile = path; }
 void SetProgramFolder(const QString& folder) { g_programFolder = folder; }
 
@@ -193,6 +247,10 @@ void ProgrammEnde() {
             g_library.reset();
         }
     });
+    if (g_restart) {
+        Trace(QStringLiteral("restart"));
+        execAgain();
+    }
     Trace(QStringLiteral("exit"));
     leaveProcess(0);
 }

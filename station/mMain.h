@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,16 @@ void ProgrammStart();
 // Never returns, unless a test replaced the process exit.
 void ProgrammEnde();
 
+// The orderly end, then the same program file with the same arguments in
+// this process (a changed language takes effect where no updater restarts
+// the station). Never returns, unless a test replaced the restart and the
+// process exit.
+void RestartProgram();
+// The running program's file and the arguments it was started with (the
+// program's name first).
+QString ProgramFile();
+QStringList ProgramArguments();
+
 void ConvertIniKey_cDIRMODE();
 void InitOftenUsedStrings();
 void CheckforNewUpdater();
@@ -47,6 +58,9 @@ void SetBusLibraryFile(const QString& path);
 // ---- hooks -----------------------------------------------------------------
 // How the process ends (default: flush and leave at once with the code).
 void SetProcessExit(std::function<void(int code)> exit);
+// How the restart starts the program again (default: execv in this
+// process); when it returns, the process ends as without a restart.
+void SetProcessRestart(std::function<void(const QString& program, const QStringList& arguments)> restart);
 // SIGTERM and SIGINT run the orderly end on the user-interface thread.
 void InstallSignalHandlers();
 // Steps of the start and the end, for the trace of tests (empty: none).

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FileOperations.h"
+
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +19,9 @@ namespace FileJobs {
 //   that was never activated) is success: there was nothing to copy;
 // - a folder into its own tree is refused (DestinationInSource).
 int32_t Copy(const QString& source, const QString& target);
+// The same for several steps as one copy (a whole tool), with the step that
+// failed and the links that were not copied.
+FileOperations::CopyOutcome CopyAll(const QList<FileOperations::CopyStep>& steps);
 int32_t Delete(const QString& path);
 int32_t Rename(const QString& from, const QString& to);
 

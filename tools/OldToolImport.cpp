@@ -350,20 +350,18 @@ void OldToolImport::ImportTool(const QString& path) {
                 IniFile::SetIni(section, QStringLiteral("W"), QString::number(int64_t(r.right) - r.left), ini);
                 IniFile::SetIni(section, QStringLiteral("H"), QString::number(int64_t(r.bottom) - r.top), ini);
             }
-            // The reader takes touch areas up to the first without a target:
-            // only those with one are numbered, so none ends the list early.
-            int m = 0;
-            for (qsizetype k = 0; k < view->touchAreas.size() && m < 999; ++k) {
+            // Every area keeps its place and size; "?" marks one without a
+            // target, which gets no BILD key.
+            for (qsizetype k = 0; k < view->touchAreas.size() && k < 999; ++k) {
                 const QString target = iniValue(view->targets.value(k));
-                if (target.isEmpty() || target == QLatin1String("?"))
-                    continue;
                 const OldTool::Rect& r = view->touchAreas[k];
-                const QString section = QStringLiteral("TOUCH_") + three(++m);
+                const QString section = QStringLiteral("TOUCH_") + three(int(k + 1));
                 IniFile::SetIni(section, QStringLiteral("X"), QString::number(r.left), ini);
                 IniFile::SetIni(section, QStringLiteral("Y"), QString::number(r.top), ini);
                 IniFile::SetIni(section, QStringLiteral("W"), QString::number(int64_t(r.right) - r.left), ini);
                 IniFile::SetIni(section, QStringLiteral("H"), QString::number(int64_t(r.bottom) - r.top), ini);
-                IniFile::SetIni(section, QStringLiteral("BILD"), target, ini);
+                if (target != QLatin1String("?"))
+                    IniFile::SetIni(section, QStringLiteral("BILD"), target, ini);
             }
             if (!batch.Commit())
                 ErrPtnr::Raise(ErrPtnr::ErrPathAccess, QStringLiteral("Path/File access error: ") + ini);

@@ -16,6 +16,7 @@
 #include "tools/Drives.h"
 #include "tools/FileJobs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -42,7 +43,8 @@ int leadingNumber(const QString& text) {
 
 // The sub-folders of a tool folder that a tool copy takes along: real
 // folders (a plain file is never copied as one) without a dot in their
-// name, in the order the system delivers them.
+// name, in the order the system delivers them. A link among them is taken
+// too, so that the copy names it among the links it did not bring in.
 QStringList copiedFolders(const QString& source) {
     QStringList out;
     const QString dir = PathMatch::ResolveCase(source);
@@ -51,11 +53,37 @@ QStringList copiedFolders(const QString& source) {
             continue;
         if (!PathMatch::WildcardMatch(QStringLiteral("*."), e))
             continue;
-        if (QFileInfo(dir + QLatin1Char('/') + e).isDir())
+        const QFileInfo info(dir + QLatin1Char('/') + e);
+        if (info.isSymLink() || info.isDir())
             out << e;
     }
     return out;
 }
+
+// The links a copy left out, below the copy's message (none: the message
+// as it is). Names are shown from the copied folder on, at most ten.
+QString withSkippedLinks(const QString& message, const QStringList& links, const QString& from) {
+    if (links.isEmpty())
+        return message;
+    const bool english = LNG_Main::LngId() == 2;
+    QString text = message + QStringLiteral("\r\n\r\n") +
+                   (english ? QStringLiteral("Symbolic links were not copied:")
+                            : QStringLiteral("Symbolische Verknüpfungen wurden nicht kopiert:"));
+    constexpr int kShown = 10;
+    for (int i = 0; i < links.size() && i < kShown; ++i) {
+        QString name = links[i];
+        if (name.startsWith(from))
+            name = name.mid(from.size());
+        text += QStringLiteral("\r\n") + name;
+    }
+    if (links.size() > kShown)
+        text += QStringLiteral("\r\n") + (english ? QStringLiteral("... and %1 more") : QStringLiteral("... und %1 weitere"))
+                                              .arg(links.size() - kShown);
+    return text;
+}
+
+// A message that names left-out links stays until it is answered.
+int kindWithLinks(int kind, const QStringList& links) { return links.isEmpty() || kind != 4 ? kind : 0; }
 
 }  // namespace
 
@@ -156,26 +184,30 @@ bool ToolsModel::DoCopyTool(const QString& source, const QString& target, QStrin
                 ErrPtnr::Raise(ErrPtnr::ErrPathAccess, QStringLiteral("Path/File access error: ") + source);
         }))
         return result;
-    for (const QString& e : *entries) {
-        bool failed = false;
-        if (!ep.Step(4, [&] {
-                if (FileJobs::Copy(src + e + QStringLiteral("/*.*"), destination + e + QLatin1Char('/')) != FileOperations::Ok) {
-                    okMessage(t(610), 3);
-                    failed = true;
-                }
-            }) || failed)
-            return result;
-    }
+    // The whole tool is one copy: every file is made durable together.
+    QList<FileOperations::CopyStep> steps;
+    for (const QString& e : *entries)
+        steps.append({src + e, destination});
+    steps.append({src + QStringLiteral("*.INI"), destination});
+    FileOperations::CopyOutcome copied;
     bool failed = false;
+    if (!ep.Step(4, [&] {
+            copied = FileJobs::CopyAll(steps);
+            if (copied.result != FileOperations::Ok && copied.failedStep < entries->size()) {
+                okMessage(withSkippedLinks(t(610), copied.skippedLinks, src), 3);
+                failed = true;
+            }
+        }) || failed)
+        return result;
     if (!ep.Step(5, [&] {
-            if (FileJobs::Copy(src + QStringLiteral("*.INI"), destination) != FileOperations::Ok) {
-                okMessage(t(609), 3);
+            if (copied.result != FileOperations::Ok) {
+                okMessage(withSkippedLinks(t(609), copied.skippedLinks, src), 3);
                 failed = true;
             }
         }) || failed)
         return result;
     ep.Step(6, [&] {
-        okMessage(t(584), 4);
+        okMessage(withSkippedLinks(t(584), copied.skippedLinks, src), kindWithLinks(4, copied.skippedLinks));
         result = true;
     });
     return result;
@@ -244,10 +276,16 @@ bool ToolsModel::DoCopyRecipe(const QString& source, const QString& target, QStr
     if (!ep.Step(2, [&] { folder = Dateisystem::CreateSavePath(target); }))
         return result;
     bool failed = false;
+    QStringList links;
     if (!ep.Step(3, [&] {
             const QString copy = safeChildPath(folder, name + QStringLiteral(".rzp"));
-            if (copy.isEmpty() || FileJobs::Copy(source, copy) != FileOperations::Ok) {
-                okMessage(t(659), 3);
+            FileOperations::CopyOutcome copied;
+            if (!copy.isEmpty())
+                copied = FileJobs::CopyAll({{source, copy}});
+            links = copied.skippedLinks;
+            // A recipe that is a link is not copied at all.
+            if (copy.isEmpty() || copied.result != FileOperations::Ok || !links.isEmpty()) {
+                okMessage(withSkippedLinks(t(659), links, QString()), 3);
                 failed = true;
             }
         }) || failed)
@@ -272,15 +310,22 @@ bool ToolsModel::DoCopyDir(const QString& source, const QString& target, const Q
         }) || stop)
         return result;
     bool failed = false;
+    FileOperations::CopyOutcome copied;
+    const QString from = source.left(source.lastIndexOf(QLatin1Char('/')) + 1);
     if (!ep.Step(3, [&] {
-            if (FileJobs::Copy(source, target) != FileOperations::Ok) {
-                okMessage(StringFunctions::Sprintf(t(717), name), 3);
+            copied = FileJobs::CopyAll({{source, target}});
+            // A folder that is itself a link is not copied at all.
+            const bool itselfALink =
+                copied.skippedLinks.contains(QDir::cleanPath(PathMatch::ResolveCase(PathMatch::NativeSeparators(source))));
+            if (copied.result != FileOperations::Ok || itselfALink) {
+                okMessage(withSkippedLinks(StringFunctions::Sprintf(t(717), name), copied.skippedLinks, from), 3);
                 failed = true;
             }
         }) || failed)
         return result;
     ep.Step(4, [&] {
-        okMessage(StringFunctions::Sprintf(t(718), name), 4);
+        okMessage(withSkippedLinks(StringFunctions::Sprintf(t(718), name), copied.skippedLinks, from),
+                  kindWithLinks(4, copied.skippedLinks));
         result = true;
     });
     return result;

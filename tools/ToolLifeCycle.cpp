@@ -2,7 +2,6 @@
 
 #include "tools/ToolsModel.h"
 
-#include "devices/BusLibrary.h"
 #include "devices/Identify.h"
 #include "devices/Model.h"
 #include "devices/OnlineMode.h"
@@ -146,10 +145,7 @@ void ToolsModel::cmdChange_Click() {
     if (IsOnline) {
         if (!ep.Step(12, [&] {
                 Functions::CheckBiggerIniZone(ZoneCount);
-                const DeviceTable& table = DevicesTable();
-                for (int a = 1; a <= 27; ++a)
-                    Bus().KVZ485_SetOnline(uint8_t(a), uint8_t(a >= table.LBound() && a <= table.UBound() ? 1 : 0));
-                Bus().KVZ485_EnableCyclicScan(1);
+                Functions::ResumeScan();
             }))
             return;
     }

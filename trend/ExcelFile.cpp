@@ -100,7 +100,7 @@ int32_t ExcelFile::CreateExelFile(const QString& fileName)
     open_ = true;
     QByteArray bof;
     Put16(bof, 2);
-    Put16(bof, 10);
+    Put16(bof, 0x0010);  // a worksheet: readers refuse any other document type
     Record(0x0009, bof);
     pageBreaks_.assign(1, 0);
     return WriteDefaultFormats();

@@ -32,7 +32,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -1211,9 +1210,8 @@ void TrendPage::CreateXLS()
                             QString(), QStringLiteral("OK"), QString(), 3);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Tolvex"), LNG_Main::GetText(1274) + QLatin1Char('\n') + path,
-                    QMessageBox::Ok, this);
-    box.exec();
+    modHinweis::ShowMsg(LNG_Main::GetText(1274) + QStringLiteral("\r\n") + path, QString(), QStringLiteral("OK"),
+                        QString(), 0);
 }
 
 }  // namespace trend

@@ -7,12 +7,14 @@
 #include "frame/LNG_Main.h"
 #include "frame/ProgramState.h"
 #include "frame/ToolPaths.h"
+#include "frame/modHinweis.h"
 #include "mainwindow/MainWindowApi.h"
 #include "mainwindow/OverviewApi.h"
 #include "platform/Dateisystem.h"
 #include "touch/Entry.h"
 #include "touch/FontSizeControl.h"
 #include "views/ViewFile.h"
+#include "views/ViewFiles.h"
 #include "views/ViewGeometry.h"
 #include "views/ViewEditorNotify.h"
 
@@ -173,6 +175,11 @@ void ViewEditor::LoadBild(const QString& number) {
         }))
         return;
     if (!ep.Step(3, [&] {
+            // An exchange of the main view that was cut off is undone before
+            // the main view is shown.
+            QString failure;
+            if (number == QStringLiteral("000") && !ViewFiles::RecoverSwap(PicsDir, failure))
+                modHinweis::ShowMsg(ViewFiles::RecoverFailedText(failure), QStringLiteral("OK"), QString(), QString(), 3);
             // Only a view number may become part of a path.
             if (ViewFile::IsViewNumber(number)) {
                 bitmap = ViewFile::BitmapPath(number);

@@ -1,5 +1,6 @@
 #include "views/ViewFiles.h"
 
+#include "frame/AtomicFile.h"
 #include "frame/LNG_Main.h"
 #include "platform/Dateisystem.h"
 #include "views/ViewFile.h"
@@ -10,6 +11,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -142,29 +144,146 @@ bool RenameNoReplace(const QString& from, const QString& to, QString* error) {
     return rc == 0;
 }
 
+namespace {
+
+// The exchange of the main view is six renames through BILD---. Before the
+// first one a marker names the other view; it goes when the last one is
+// done. A marker found later (the station was killed or lost power between
+// two renames) tells which renames were made, and they are undone.
+const QString kMarker = QStringLiteral("BILD---.XCH");
+
+struct Step {
+    QString from, to;
+};
+
+std::array<Step, 6> swapSteps(const QString& number) {
+    const QString bmp = QStringLiteral("BILD") + number + QStringLiteral(".BMP");
+    const QString ini = QStringLiteral("BILD") + number + QStringLiteral(".INI");
+    return {{{QStringLiteral("BILD000.BMP"), QStringLiteral("BILD---.BMP")},
+             {QStringLiteral("BILD000.INI"), QStringLiteral("BILD---.INI")},
+             {bmp, QStringLiteral("BILD000.BMP")},
+             {ini, QStringLiteral("BILD000.INI")},
+             {QStringLiteral("BILD---.BMP"), bmp},
+             {QStringLiteral("BILD---.INI"), ini}}};
+}
+
+std::function<void(int)> g_stepHook;
+
+// The names an exchange moves, as the folder holds them now.
+QStringList presentNames(const QString& folder, const std::array<Step, 6>& steps) {
+    QStringList present;
+    for (const Step& s : steps)
+        if (!Existing(folder, s.from).isEmpty() && !present.contains(s.from))
+            present << s.from;
+    present.sort();
+    return present;
+}
+
+// Which of the six renames are done, from the names on the disk; -1 when the
+// folder fits no step (files removed by hand). All four names and no
+// BILD--- is "none done": after the sixth rename the marker may still be
+// there, and then the exchange is complete anyway.
+int stepsDone(const QString& folder, const std::array<Step, 6>& steps) {
+    const QStringList present = presentNames(folder, steps);
+    QStringList expected = {steps[0].from, steps[1].from, steps[2].from, steps[3].from};
+    for (int done = 0; done < 6; ++done) {
+        QStringList sorted = expected;
+        sorted.sort();
+        if (sorted == present)
+            return done;
+        expected.removeOne(steps[size_t(done)].from);
+        expected << steps[size_t(done)].to;
+    }
+    return -1;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+bool removeMarker(const QString& folder, QString& failure) {
+    const QString marker = Existing(folder, kMarker);
+    if (marker.isEmpty())
+        return true;
+    if (::unlink(QFile::encodeName(marker).constData()) != 0) {
+        failure = QStringLiteral("%1: %2").arg(marker, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+struct Rename {
+    QString from;  // path
+    QString to;    // name in the folder
+};
+
+// Undoes renames, the last first, then removes the marker. False with the
+// reason when one cannot be undone; the marker then stays for the next
+// attempt.
+bool undo(const QString& folder, const std::vector<Rename>& done, QString& failure) {
+    for (auto r = done.rbegin(); r != done.rend(); ++r) {
+        QString error;
+        const QString source = Existing(folder, r->to);
+        if (source.isEmpty() || !RenameNoReplace(source, r->from, &error)) {
+            failure += (failure.isEmpty() ? QString() : QStringLiteral("\r\n")) +
+                       (source.isEmpty() ? QStringLiteral("File not found: %1%2").arg(folder, r->to) : error);
+            return false;
+        }
+    }
+    return removeMarker(folder, failure);
+}
+
+}  // namespace
+
+void SetSwapStepHook(std::function<void(int)> hook) { g_stepHook = std::move(hook); }
+
+bool RecoverSwap(const QString& folder, QString& failure) {
+    if (folder.isEmpty())
+        return true;
+    const QString marker = Existing(folder, kMarker);
+    if (marker.isEmpty())
+        return true;
+    QFile f(marker);
+    const QString number = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.read(16)).trimmed() : QString();
+    if (!ViewFile::IsViewNumber(number) || number == QStringLiteral("000")) {
+        failure = QStringLiteral("%1: no view number").arg(marker);
+        return false;
+    }
+    const std::array<Step, 6> steps = swapSteps(number);
+    const int done = stepsDone(folder, steps);
+    if (done < 0) {
+        failure = QStringLiteral("%1: the files of an interrupted exchange with view %2 are not all there (%3)")
+                      .arg(marker, number, presentNames(folder, steps).join(QStringLiteral(", ")));
+        return false;
+    }
+    // Undone in the names the steps give; the spellings a file had before
+    // are not known after a kill.
+    std::vector<Rename> renames;
+    for (int j = 0; j < done; ++j)
+        renames.push_back({folder + steps[size_t(j)].from, steps[size_t(j)].to});
+    return undo(folder, renames, failure);
+}
+
 bool SwapMainView(const QString& folder, const QString& number, QString& failure) {
     if (!ViewFile::IsViewNumber(number) || number == QStringLiteral("000")) {
         failure = QStringLiteral("BILD%1: no other view").arg(number.left(20));
         return false;
     }
-    const QString bmp000 = Existing(folder, QStringLiteral("BILD000.BMP"));
-    const QString ini000 = Existing(folder, QStringLiteral("BILD000.INI"));
-    const QString bmpN = Existing(folder, QStringLiteral("BILD") + number + QStringLiteral(".BMP"));
-    const QString iniN = Existing(folder, QStringLiteral("BILD") + number + QStringLiteral(".INI"));
-    const struct {
-        const QString& path;
-        const char* name;
-    } sources[] = {{bmp000, "BILD000.BMP"}, {ini000, "BILD000.INI"}, {bmpN, "BMP"}, {iniN, "INI"}};
-    for (const auto& s : sources) {
-        if (s.path.isEmpty()) {
-            const QString name = QLatin1String(s.name).startsWith(QLatin1String("BILD"))
-                                     ? QLatin1String(s.name)
-                                     : QStringLiteral("BILD") + number + QLatin1Char('.') + QLatin1String(s.name);
-            failure = QStringLiteral("File not found: %1%2").arg(folder, name);
+    if (!RecoverSwap(folder, failure))
+        return false;
+    const std::array<Step, 6> steps = swapSteps(number);
+    for (int i = 0; i < 4; ++i) {
+        if (Existing(folder, steps[size_t(i)].from).isEmpty()) {
+            failure = QStringLiteral("File not found: %1%2").arg(folder, steps[size_t(i)].from);
             return false;
         }
     }
-    const QString tmpBmp = folder + QStringLiteral("BILD---.BMP"), tmpIni = folder + QStringLiteral("BILD---.INI");
     for (const char* ext : {".BMP", ".INI"}) {
         const QString left = Existing(folder, QStringLiteral("BILD---") + QLatin1String(ext));
         if (!left.isEmpty()) {
@@ -172,34 +291,39 @@ bool SwapMainView(const QString& folder, const QString& number, QString& failure
             return false;
         }
     }
-    const struct {
-        QString from, to;
-    } steps[] = {
-        {bmp000, tmpBmp},
-        {ini000, tmpIni},
-        {bmpN, folder + QStringLiteral("BILD000.BMP")},
-        {iniN, folder + QStringLiteral("BILD000.INI")},
-        {tmpBmp, folder + QStringLiteral("BILD") + number + QStringLiteral(".BMP")},
-        {tmpIni, folder + QStringLiteral("BILD") + number + QStringLiteral(".INI")},
-    };
+    if (!AtomicFile::Write(folder + kMarker, number.toLatin1() + "\r\n", &failure))
+        return false;
+    std::vector<Rename> done;
     for (int i = 0; i < 6; ++i) {
         QString error;
-        if (RenameNoReplace(steps[i].from, steps[i].to, &error))
-            continue;
-        failure = error;
-        for (int j = i - 1; j >= 0; --j) {
-            QString undo;
-            if (!RenameNoReplace(steps[j].to, steps[j].from, &undo))
-                failure += QStringLiteral("\r\n") + undo;
+        const QString from = Existing(folder, steps[size_t(i)].from);
+        const QString to = folder + steps[size_t(i)].to;
+        if (from.isEmpty() || !RenameNoReplace(from, to, &error)) {
+            failure = from.isEmpty() ? QStringLiteral("File not found: %1%2").arg(folder, steps[size_t(i)].from) : error;
+            undo(folder, done, failure);
+            return false;
         }
-        return false;
+        done.push_back({from, steps[size_t(i)].to});
+        if (g_stepHook)
+            g_stepHook(i + 1);
     }
+    // The exchange is complete. A marker that cannot go finds all four
+    // files in their places next time, and only goes then.
+    syncFolder(folder);
+    QString ignored;
+    removeMarker(folder, ignored);
     return true;
 }
 
 QString SwapFailedText(const QString& failure) {
     const QString head = LNG_Main::LngId() == 2 ? QStringLiteral("The main view was not changed.")
                                                 : QStringLiteral("Die Hauptansicht wurde nicht gewechselt.");
+    return head + QStringLiteral("\r\n") + failure;
+}
+
+QString RecoverFailedText(const QString& failure) {
+    const QString head = LNG_Main::LngId() == 2 ? QStringLiteral("An interrupted change of the main view could not be undone.")
+                                                : QStringLiteral("Ein unterbrochener Wechsel der Hauptansicht konnte nicht rückgängig gemacht werden.");
     return head + QStringLiteral("\r\n") + failure;
 }
 

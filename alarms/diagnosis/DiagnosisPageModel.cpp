@@ -300,7 +300,7 @@ PreviewInput DiagnosisPageModel::BuildInput() {
     lines_.SetLines(in.readable ? contents.lines : std::vector<RunList::Line>{});
     in.lines = lines_.Lines();
     in.date = ProtocolFile::ProtokollDatum(path);
-    in.createdText = Dateisystem::ReadFileCreationTime(path);
+    in.createdText = ProtocolFile::CreationTime(path);
     in.footerPath = path;
     in.viewPicture = Views().CurrentPicture();
     commentAllowed_ = in.readable && contents.runTextBytes > 0;

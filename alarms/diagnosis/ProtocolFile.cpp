@@ -1,5 +1,6 @@
 #include "alarms/diagnosis/ProtocolFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,11 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "frame/AtomicFile.h"
 #include "frame/Cp1252.h"
-#include "platform/Dateisystem.h"
+#include "platform/PathMatch.h"
 
 namespace ProtocolFile {
 
@@ -36,43 +36,18 @@ QString SystemError(const QString& path, int err) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
 }
 
-bool ReadWhole(int fd, QByteArray& out, int& err) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        err = errno;
-        return false;
-    }
-    out.resize(qsizetype(st.st_size));
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const ssize_t got = pread(fd, out.data() + done, size_t(out.size() - done), off_t(done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    out.resize(done);
-    return true;
-}
-
-bool WriteAt(int fd, const QByteArray& data, off_t at, int& err) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t put = pwrite(fd, data.constData() + done, size_t(data.size() - done), at + off_t(done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            return false;
-        }
-        done += put;
-    }
-    return true;
+// The protocol's own time: the earlier of its birth and its last change. A
+// commented protocol is a new file carrying the old one's time as its
+// change time, so the date stays the run's (so does a copy that keeps times).
+std::optional<struct timespec> ProtocolTime(const QString& path) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0)
+        return std::nullopt;
+    struct timespec t {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)};
+    if ((sx.stx_mask & STATX_BTIME) &&
+        (sx.stx_btime.tv_sec < t.tv_sec || (sx.stx_btime.tv_sec == t.tv_sec && long(sx.stx_btime.tv_nsec) < t.tv_nsec)))
+        t = {sx.stx_btime.tv_sec, long(sx.stx_btime.tv_nsec)};
+    return t;
 }
 
 }  // namespace
@@ -149,52 +124,63 @@ bool Write(const QString& path, const std::vector<RunList::Line>& lines, QString
 CommentResult SetComment(const QString& path, const QString& comment, QString* error) {
     if (!QFileInfo(path).isFile())
         return CommentResult::Missing;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    int err = 0;
-    auto fail = [&](int e) {
+    auto fail = [&](const QString& reason) {
         if (error)
-            *error = SystemError(path, e);
+            *error = reason;
         return CommentResult::Failed;
     };
-    if (fd < 0)
-        return fail(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    QByteArray bytes;
-    if (!ReadWhole(fd, bytes, err))
-        return fail(err);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(path + QStringLiteral(": ") + f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return fail(path + QStringLiteral(": ") + f.errorString());
+    f.close();
     const std::optional<Contents> c = Decode(bytes);
     if (!c)
         return CommentResult::Damaged;
-    const off_t n = c->runTextBytes;
+    const qsizetype n = c->runTextBytes;
     if (n == 0)
         return CommentResult::NoRunText;
 
+    // The commented protocol is written whole beside the old one and renamed
+    // over it: a full disk or a kill leaves the old protocol as it was.
     CommentResult result = CommentResult::Written;
-    off_t end = 0;
+    QByteArray commented;
     if (comment.isEmpty() || comment == QStringLiteral("\r\n")) {
         result = CommentResult::Removed;
-        end = n + 4;
+        commented = bytes.left(n + 4);  // the length's low byte stays where the LF was
     } else {
         const QByteArray text = Cp1252::encode(comment);
-        // Length and text in one write: a reader sees the old comment or the new one.
-        if (!WriteAt(fd, Le32(int32_t(text.size())) + text, n + 3, err))
-            return fail(err);
-        end = n + 7 + off_t(text.size());
+        commented = bytes.left(n + 3) + Le32(int32_t(text.size())) + text;
     }
-    if (qint64(bytes.size()) != qint64(end) && ::ftruncate(fd, end) != 0)
-        return fail(errno);
-    if (::fsync(fd) != 0)
-        return fail(errno);
+    if (commented == bytes)
+        return result;
+    const std::optional<struct timespec> time = ProtocolTime(path);
+    AtomicFile::Writer w(path);
+    if (!w.Open() || !w.Write(commented))
+        return fail(w.ErrorString());
+    if (time) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, *time};
+        if (::futimens(w.Handle(), times) != 0)
+            return fail(SystemError(path, errno));
+    }
+    if (!w.Commit())
+        return fail(w.ErrorString());
     return result;
 }
 
+QString CreationTime(const QString& path) {
+    const QString existing = PathMatch::ResolveCase(path);
+    const std::optional<struct timespec> time =
+        path.isEmpty() || !QFileInfo(existing).isFile() ? std::nullopt : ProtocolTime(existing);
+    if (!time)
+        return QString();
+    return QDateTime::fromSecsSinceEpoch(time->tv_sec).toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+}
+
 QString ProtokollDatum(const QString& path) {
-    const QString created = Dateisystem::ReadFileCreationTime(path);
+    const QString created = CreationTime(path);
     const qsizetype blank = created.indexOf(QLatin1Char(' '));
     return blank < 0 ? QString() : created.left(blank);
 }

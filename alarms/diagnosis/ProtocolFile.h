@@ -19,7 +19,8 @@
 //   offset N + 7  the comment, may hold CR LF
 //
 // Texts are Windows-1252, one byte per character. A protocol has no date of
-// its own: the date shown is the file's birth time.
+// its own: the date shown is the file's, the earlier of its birth and its
+// last change (a comment replaces the file and keeps that time).
 namespace ProtocolFile {
 
 struct Contents {
@@ -46,14 +47,16 @@ bool Write(const QString& path, const std::vector<RunList::Line>& lines, QString
 
 enum class CommentResult { Written, Removed, Missing, Damaged, NoRunText, Failed };
 
-// Rewrites the comment in place, so the file keeps its birth time: the
-// length and the text in one write, then the file cut to its new end and
-// synced. An empty text or a lone CR LF removes the comment. A file without
-// run text takes no comment (its length field would overwrite N).
+// Writes the protocol with the new comment as a new file and renames it
+// over the old one, so a failure (full disk) or a kill leaves the old
+// protocol byte for byte; the new file keeps the protocol's time. An empty
+// text or a lone CR LF removes the comment. A file without run text takes no
+// comment (its length field would overwrite N).
 CommentResult SetComment(const QString& path, const QString& comment, QString* error = nullptr);
 
-// The date of the protocol: the date part of the file's birth time
-// ("5.3.2010"); empty when it cannot be read.
+// The protocol's time as "5.3.2010 9:05:07" (local time; empty when the
+// file is missing), and its date part ("5.3.2010").
+QString CreationTime(const QString& path);
 QString ProtokollDatum(const QString& path);
 
 }  // namespace ProtocolFile

@@ -1,17 +1,27 @@
 // The settings engine where many keys move at once: the first load of a new
 // tool (every default written back into a new SETTINGS.INI), a recipe of
 // 10,000 keys written in one batch, and one key read from a 150 KB settings
-// file that has not changed.
+// file that has not changed. And what it holds: one key read from each of
+// 100 recipes, the recipe chooser over them, and the peak while a file is
+// parsed. Every figure is printed as a KVZ-FIGURE line.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <map>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+
+#include "HeapCount.h"
+#include "parameters/RecipeChooser.h"
 
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"
@@ -172,13 +182,159 @@ void BM_ReadOneKeyOf150KB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOneKeyOf150KB)->Unit(benchmark::kMicrosecond);
 
+// ---- what the engine holds ----------------------------------------------------------
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+// The resident size of this process in bytes, after the allocator gave back
+// what it could: what the station's memory figure shows.
+double ResidentBytes() {
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
+    return -1;
+}
+
+void Figure(const QString& name, double value, const QString& unit, const QString& goal, const QString& note) {
+    std::printf("KVZ-FIGURE|%s|%s|%s|%s|%s\n", qPrintable(name), qPrintable(QString::number(value, 'f', value < 10 ? 2 : 1)),
+                qPrintable(unit), qPrintable(goal), qPrintable(note));
+    std::fflush(stdout);
+}
+
+// A recipe of 270 zones with 36 values each and a GLOBAL section, as a save
+// writes it (about 104 KB); or one of tiny sections, a Version each.
+QByteArray RecipeText(int seed, int zones, bool tiny) {
+    QByteArray text;
+    for (int z = 1; z <= zones; ++z) {
+        text += "[ZONE_" + QByteArray::number(z) + "]\r\nVersion=" + (tiny ? "0" : "3") + "\r\n";
+        for (int p = 1; !tiny && p <= 36; ++p)
+            text += "P" + QByteArray::number(p).rightJustified(2, '0') + "=" + QByteArray::number(1000 + (seed * 7 + z * 13 + p * 31) % 9000) + "\r\n";
+    }
+    if (!tiny) {
+        text += "[GLOBAL]\r\n";
+        for (int g = 0; g < 24; ++g)
+            text += "GC" + QByteArray::number(g) + "=" + QByteArray::number(g * 11) + "\r\n";
+    }
+    return text;
+}
+
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush();
+}
+
+// The heap at its peak while the file is parsed and one key read, as times
+// the file's size.
+double ParsingPeak(const QString& file) {
+    IniFile::ClearCache();
+    const long long base = heapcount::InUse();
+    heapcount::ResetPeak();
+    benchmark::DoNotOptimize(IniFile::GetIni(QStringLiteral("ZONE_1"), QStringLiteral("Version"), QString(), file));
+    const double peak = double(heapcount::Peak() - base);
+    IniFile::ClearCache();
+    return peak / double(QFileInfo(file).size());
+}
+
+void MemoryFigures() {
+    QTemporaryDir work;
+    Functions::SetWorkDir(work.path());
+    const QString folder = work.filePath(QStringLiteral("parameter")) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    QStringList files;
+    qint64 bytes = 0;
+    for (int r = 0; r < 100; ++r) {
+        files << folder + QStringLiteral("R%1.RZP").arg(r, 3, 10, QLatin1Char('0'));
+        const QByteArray text = RecipeText(r, 270, false);
+        bytes += text.size();
+        if (!WriteFile(files.last(), text)) {
+            Figure(QStringLiteral("settings engine: one key of each of 100 recipes, memory added"), 0, "MB", "<=60",
+                   QStringLiteral("n/a: cannot write the recipes"));
+            return;
+        }
+    }
+    const QString sizes = QStringLiteral("100 recipes of 270 x 36 values, %1 KB each").arg(bytes / 100 / 1024);
+
+    IniFile::ClearCache();
+    double rss = ResidentBytes();
+    long long heap = heapcount::InUse();
+    for (const QString& f : std::as_const(files))
+        benchmark::DoNotOptimize(IniFile::GetIni(QStringLiteral("ZONE_1"), QStringLiteral("Version"), QString(), f));
+    Figure(QStringLiteral("settings engine: one key of each of 100 recipes, memory added"), (ResidentBytes() - rss) / kMB,
+           "MB", "<=60",
+           QStringLiteral("resident; heap held %1 MB; %2").arg((heapcount::InUse() - heap) / kMB, 0, 'f', 1).arg(sizes));
+
+    // The chooser with 18 masters of 15 zones each: one Version per master.
+    QList<RecipeChooser::FirstZone> masters;
+    for (int m = 0; m < 18; ++m)
+        masters.append({1 + 15 * m, 3});
+    IniFile::ClearCache();
+    rss = ResidentBytes();
+    heap = heapcount::InUse();
+    const QList<RecipeChooser::Entry> listed = RecipeChooser::List(folder, masters);
+    Figure(QStringLiteral("recipe chooser over 100 recipes, memory added"), (ResidentBytes() - rss) / kMB, "MB", "<=20",
+           QStringLiteral("resident; heap held %1 MB; %2 listed, 18 masters")
+               .arg((heapcount::InUse() - heap) / kMB, 0, 'f', 1)
+               .arg(listed.size()));
+    IniFile::ClearCache();
+
+    Figure(QStringLiteral("settings engine: parsing peak, recipe of 270 x 36 values"), ParsingPeak(files.first()),
+           "x file size", "<=4",
+           QStringLiteral("heap at its peak while parsed and one key read; %1 KB").arg(QFileInfo(files.first()).size() / 1024));
+    const QString tiny = folder + QStringLiteral("TINY.RZP");
+    const int zones = 600000;  // sections of about 26 bytes: 15 MB, below the engine's limit
+    if (!WriteFile(tiny, RecipeText(0, zones, true)))
+        return;
+    Figure(QStringLiteral("settings engine: parsing peak, recipe of tiny sections"), ParsingPeak(tiny), "x file size", "<=4",
+           QStringLiteral("%1 MB, %2 sections of one Version each").arg(QFileInfo(tiny).size() / kMB, 0, 'f', 1).arg(zones));
+}
+
+// ---- the time figures as KVZ-FIGURE lines ---------------------------------------------
+
+class FigureReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        static const std::map<std::string, const char*> names = {
+            {"BM_FirstLoadOfANewTool", "settings engine: first load of a new tool (270 zones)"},
+            {"BM_600DefaultsWrittenBack/batch:0", "settings engine: 600 defaults written back one by one"},
+            {"BM_600DefaultsWrittenBack/batch:1", "settings engine: 600 defaults written back in one batch"},
+            {"BM_BatchOf10000Keys/existing:0/sections:250", "settings engine: batch of 10,000 keys, new file, 250 sections"},
+            {"BM_BatchOf10000Keys/existing:1/sections:250", "settings engine: batch of 10,000 keys over an existing file"},
+            {"BM_BatchOf10000Keys/existing:0/sections:1", "settings engine: batch of 10,000 keys, new file, one section"},
+            {"BM_ReadOneKeyOf150KB", "settings engine: one key of an unchanged 150 KB file"},
+        };
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string id = run.benchmark_name();
+            const auto known = names.find(id);
+            const QString name = QString::fromStdString(known != names.end() ? known->second : id);
+            const QString unit = QString::fromLatin1(benchmark::GetTimeUnitString(run.time_unit));
+            if (run.error_occurred) {
+                std::printf("KVZ-FIGURE|%s|n/a|%s|-|%s\n", qPrintable(name), qPrintable(unit), run.error_message.c_str());
+                continue;
+            }
+            QStringList note;
+            for (const auto& [counter, value] : run.counters)
+                note << QStringLiteral("%1 %2").arg(QString::number(double(value), 'f', 0), QString::fromStdString(counter));
+            Figure(name, run.GetAdjustedRealTime(), unit, QStringLiteral("-"), note.join(QStringLiteral(", ")));
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ErrPtnr::SetAnswerProvider([](const ErrPtnr::Report&) { return int16_t(ErrPtnr::Leave); });
+    MemoryFigures();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

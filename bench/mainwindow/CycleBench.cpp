@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "devices/Model.h"
 #include "devices/ModelHooks.h"
@@ -106,6 +109,33 @@ void BM_TickEveryZoneChanging(benchmark::State& state) {
 }
 BENCHMARK(BM_TickEveryZoneChanging)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Each result as one figure line: the CPU time of one tick pair (the
+// machine is shared, so the time on the wall says less).
+class FigureReporter final : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        static const std::map<std::string, const char*> names = {
+            {"BM_TickQuiet", "main timer tick pair, 270 zones, nothing changing"},
+            {"BM_TickEveryZoneChanging/0", "main timer tick pair, 270 zones all changing"},
+            {"BM_TickEveryZoneChanging/1", "main timer tick pair, 270 zones all changing, event database"},
+        };
+        for (const Run& r : runs) {
+            const std::string key = r.benchmark_name();
+            const auto known = names.find(key);
+            const std::string name = known != names.end() ? known->second : key;
+            if (r.error_occurred) {
+                std::printf("KVZ-FIGURE|%s|n/a|%s|-|%s\n", name.c_str(), benchmark::GetTimeUnitString(r.time_unit),
+                            r.error_message.c_str());
+                continue;
+            }
+            std::printf("KVZ-FIGURE|%s|%.3f|%s|-|CPU time, %lld iterations\n", name.c_str(), r.GetAdjustedCPUTime(),
+                        benchmark::GetTimeUnitString(r.time_unit), static_cast<long long>(r.iterations));
+        }
+        std::fflush(stdout);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +143,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ErrPtnr::SetAnswerProvider([](const ErrPtnr::Report&) { return int16_t(ErrPtnr::Leave); });
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    FigureReporter figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
     return 0;
 }

@@ -62,6 +62,7 @@ void NextScanRequest(DeviceEntry& e, char* out, std::size_t cap, ScanSkips* skip
         case 3: {
             int s = e.almState.load();
             if (s == SupportUnknown || (s == Supported && AnyZoneStatus(e, 0x400))) cmd = "KALALM=";
+            else if (s == Supported && skipped) skipped->alarmWords = true;
             next = 4;
             break;
         }
@@ -130,6 +131,18 @@ void ClearIdleOutputLevels(DeviceEntry& e)
         if (!(e.zones[z].status.load() & 0x4000)) e.zones[z].output = 0;
 }
 
+void ClearIdleAlarmWords(DeviceEntry& e)
+{
+    // What the answers to "KALPSS=" and "KALPS2=" carry.
+    constexpr int ShortStatusBits = 0x361E | 0x01E1;
+    const int keep = e.sumState.load() == NotSupported ? ShortStatusBits : 0;
+    int zones = e.zoneCount.load();
+    for (int z = 0; z < zones; ++z) {
+        ZoneRecord& r = e.zones[z];
+        if (!(r.status.load() & 0x400)) r.alarm = static_cast<int16_t>(r.alarm.load() & keep);
+    }
+}
+
 void BuildScanFrame(const DeviceEntry& e, const char* command, char* frame, std::size_t cap)
 {
     if (e.hexState.load() != NotSupported)
@@ -160,6 +173,7 @@ bool ScanTick(ScanState& st)
         ScanSkips skipped;
         NextScanRequest(e, command, sizeof command, &skipped);
         if (skipped.outputLevels) ClearIdleOutputLevels(e);
+        if (skipped.alarmWords) ClearIdleAlarmWords(e);
         BuildScanFrame(e, command, r.request, sizeof r.request);
     }
     // A controller needs a pause before it is asked again.

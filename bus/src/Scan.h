@@ -11,6 +11,7 @@ class DeviceTable;
 // What a call of NextScanRequest passed over without asking.
 struct ScanSkips {
     bool outputLevels = false;  // step 7 left "KALPYY%2=" out
+    bool alarmWords = false;    // step 3 left "KALALM=" out of a controller that answers it
 };
 
 // The command text of the entry's next scan request (behind the address),
@@ -22,6 +23,13 @@ void NextScanRequest(DeviceEntry& entry, char* command, std::size_t capacity, Sc
 // one becomes 0, so a zone switched off stops reporting its last level. The
 // scan calls it for a round that left the output request out.
 void ClearIdleOutputLevels(DeviceEntry& entry);
+
+// A zone whose status word lacks bit 0x400 has no alarm: the bits that only
+// the alarm word brings are cleared, so an alarm that went stops showing
+// although its word is no longer asked for. A controller read through the
+// short status words keeps the bits those answers set. The scan calls it for
+// a round that left the alarm request out.
+void ClearIdleAlarmWords(DeviceEntry& entry);
 
 // Builds the whole scan frame ("g%02X%s" or "G%02d%s").
 void BuildScanFrame(const DeviceEntry& entry, const char* command, char* frame, std::size_t capacity);

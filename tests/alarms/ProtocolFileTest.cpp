@@ -1,12 +1,16 @@
 // Diagnosis protocol files byte for byte: writing, reading back, the comment
-// rewritten in place, damaged files, a full disk.
+// written as a new file, damaged files, a full disk.
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "alarms/diagnosis/ProtocolFile.h"
 #include "support/TestSupport.h"
@@ -25,10 +29,10 @@ QByteArray Le32(int32_t v) {
     return b;
 }
 
-ino_t Inode(const QString& path) {
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_ino;
+// Sets the file's change time; its birth time cannot be set back.
+void SetChangeTime(const QString& path, const QDateTime& t) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(t.toSecsSinceEpoch()), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 class ProtocolFileTest : public ::testing::Test {
@@ -44,12 +48,10 @@ TEST_F(ProtocolFileTest, OneLineIs29BytesAndAComment34) {
     EXPECT_EQ(ReadAll(Path()), Le32(25) + run);
     EXPECT_EQ(ReadAll(Path()).size(), 29);
 
-    const ino_t inode = Inode(Path());
     EXPECT_EQ(ProtocolFile::SetComment(Path(), "OK"), ProtocolFile::CommentResult::Written);
-    // The length overwrites the LF at N + 3; the file keeps its inode (and so its birth time).
+    // The length overwrites the LF at N + 3.
     EXPECT_EQ(ReadAll(Path()), Le32(25) + run.left(24) + Le32(2) + "OK");
     EXPECT_EQ(ReadAll(Path()).size(), 34);
-    EXPECT_EQ(Inode(Path()), inode);
 
     ProtocolFile::Contents c;
     ASSERT_EQ(ProtocolFile::Read(Path(), c), ProtocolFile::Status::Ok);
@@ -152,11 +154,58 @@ TEST_F(ProtocolFileTest, AFullDiskLeavesTheOldProtocol) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Werkzeug A.log"});
 }
 
-TEST_F(ProtocolFileTest, TheDateIsTheDatePartOfTheBirthTime) {
+TEST_F(ProtocolFileTest, ACommentThatCannotBeWrittenLeavesTheOldProtocol) {
+    const std::vector<RunList::Line> lines(40, RunList::Line{"10:00:00\tZone 001 heizt mit 60%", 1});
+    ASSERT_TRUE(ProtocolFile::Write(Path(), lines));
+    ASSERT_EQ(ProtocolFile::SetComment(Path(), "alter Kommentar"), ProtocolFile::CommentResult::Written);
+    const QByteArray before = ReadAll(Path());
+    const QString longComment(200000, QLatin1Char('k'));
+    struct Case {
+        const char* what;
+        rlim_t limit;
+        QString comment;
+    };
+    const Case cases[] = {
+        {"full disk, nothing can be written", 0, "neu"},
+        {"full disk, the comment fits halfway", rlim_t(before.size() + 100000), longComment},
+        {"full disk one byte short", rlim_t(before.size() - 15 + 200000 - 1), longComment},
+        {"full disk, removing the comment", 16, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = filelimit::InChild(c.limit, [&] {
+            QString error;
+            const bool failed = ProtocolFile::SetComment(Path(), c.comment, &error) == ProtocolFile::CommentResult::Failed;
+            return QByteArray(failed ? "failed: " : "written: ") + error.toUtf8();
+        });
+        EXPECT_TRUE(answer.startsWith("failed: ") && answer.contains("File too large")) << answer.toStdString();
+        EXPECT_EQ(ReadAll(Path()), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Werkzeug A.log"});
+    }
+    // A folder that takes no new file: the old protocol stays too.
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QString error;
+        EXPECT_EQ(ProtocolFile::SetComment(Path(), "neu", &error), ProtocolFile::CommentResult::Failed);
+        EXPECT_TRUE(error.contains("Permission denied")) << error.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        EXPECT_EQ(ReadAll(Path()), before);
+    }
+}
+
+TEST_F(ProtocolFileTest, TheDateIsTheRunsAlsoAfterAComment) {
     ASSERT_TRUE(ProtocolFile::Write(Path(), oneLine));
-    const QString date = ProtocolFile::ProtokollDatum(Path());
-    EXPECT_EQ(date, QDate::currentDate().toString("d.M.yyyy"));
+    EXPECT_EQ(ProtocolFile::ProtokollDatum(Path()), QDate::currentDate().toString("d.M.yyyy"));
     EXPECT_TRUE(ProtocolFile::ProtokollDatum(Path("fehlt")).isEmpty());
+
+    // A protocol of an earlier run (or one copied with its times).
+    SetChangeTime(Path(), QDateTime(QDate(2010, 3, 5), QTime(9, 5, 7)));
+    EXPECT_EQ(ProtocolFile::CreationTime(Path()), "5.3.2010 9:05:07");
+    for (const QString& comment : {QStringLiteral("Stecker geprüft"), QStringLiteral("kurz"), QString()}) {
+        ASSERT_NE(ProtocolFile::SetComment(Path(), comment), ProtocolFile::CommentResult::Failed);
+        EXPECT_EQ(ProtocolFile::ProtokollDatum(Path()), "5.3.2010");
+        EXPECT_EQ(ProtocolFile::CreationTime(Path()), "5.3.2010 9:05:07");
+    }
 }
 
 }  // namespace

@@ -137,6 +137,48 @@ TEST_F(ScanSteps, OutputLevelsLeftOut)
     }
 }
 
+// Alarm words are left out only by a controller known to answer them whose
+// zones all lack status bit 0x400; what is left out is then cleared, except
+// the bits that a controller read through the short status words gets from
+// those answers.
+TEST_F(ScanSteps, AlarmWordsLeftOutAreCleared)
+{
+    struct Case {
+        const char* name;
+        int16_t version;
+        int32_t alm, sum;
+        int16_t status1;
+        bool leftOut;
+        int16_t alarm0, alarm1;  // after the clearing
+    } cases[] = {
+        {"old controller: short status words only", 350, NotSupported, NotSupported, 0x0000, false, 0x0808, 0x0200},
+        {"alarm words not yet known: asked", 380, SupportUnknown, Supported, 0x0000, false, 0x0808, 0x0200},
+        {"no zone with an alarm", 380, Supported, Supported, 0x4002, true, 0x0000, 0x0000},
+        {"one zone with an alarm: asked", 380, Supported, Supported, 0x4402, false, 0x0808, 0x0200},
+        {"alarm words and short status words", 380, Supported, NotSupported, 0x0000, true, 0x0008, 0x0200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceEntry& e = table->Create(1);
+        SetProtocolVersion(e, c.version);
+        e.almState = c.alm;
+        e.sumState = c.sum;
+        SetZoneCount(e, 2);
+        e.zones[0].status = 0x4002;
+        e.zones[1].status = c.status1;
+        e.zones[0].alarm = 0x0808;  // sensor break: 0x0008 also comes with "KALPSS="
+        e.zones[1].alarm = 0x0200;
+        ScanSkips skipped;
+        char cmd[32];
+        for (int i = 0; i < 12; ++i) NextScanRequest(e, cmd, sizeof cmd, &skipped);
+        EXPECT_EQ(skipped.alarmWords, c.leftOut);
+        if (skipped.alarmWords) ClearIdleAlarmWords(e);
+        EXPECT_EQ(e.zones[0].alarm.load(), c.alarm0);
+        EXPECT_EQ(e.zones[1].alarm.load(), c.alarm1);
+        table->Delete(1);
+    }
+}
+
 TEST_F(ScanSteps, NextOccupiedSlot)
 {
     table->Create(3);
@@ -239,47 +281,69 @@ TEST_F(ScanThreadTest, NoTrafficWithoutScannedEntries)
 }
 
 // A hex controller is asked for output levels only while a zone's status word
-// has bit 0x4000; a zone switched off must not keep its last level.
-TEST_F(ScanThreadTest, SwitchedOffZonesDropTheirOutputLevel)
+// has bit 0x4000, and for alarm words only while one has bit 0x400: when the
+// bit goes, the value reads as none without being asked for, so a zone
+// switched off keeps no output level and an alarm that went does not stay
+// until another one comes.
+TEST_F(ScanThreadTest, ValuesAskedForByTheStatusWordGoWithItsBit)
 {
-    std::atomic<int> status{0x4001};  // manual mode with an output level
-    std::atomic<int> output{40};
-    Script([&](const std::string& req) -> std::optional<std::string> {
-        std::string f = StripChecksum(req);
-        if (f.find("?PRV=") != std::string::npos) return GenericAnswer(req, 1, 380);
-        if (f.find("KALSUM=") != std::string::npos) return GenericAnswer(req, 2, status);
-        if (f.find("KALPYY") != std::string::npos) return GenericAnswer(req, 2, output);
-        return GenericAnswer(req, 2, 0);
-    });
-    KVZ485_Set_AnzKan(1, 2);
-    char prv[1025] = "G01?PRV=";
-    ASSERT_EQ(KVZ485_AskCmd(prv), 0);
-    KVZ485_SetOnline(1, 1);
-    KVZ485_EnableCyclicScan(1);
-    auto levels = [](int want) {
-        for (uint8_t zone = 1; zone <= 2; ++zone) {
-            ZoneValueRecord rec;
-            KVZ485_GetZoneValues(&rec, 1, zone);
-            if (rec.OutputLevel != want || KVZ485_GetVal(1, zone, 4) != want || KVZ485_GetValEx(1, zone, 3000) != want)
-                return false;
-        }
-        return true;
+    using Reads = bool (*)(uint8_t zone, int want);
+    struct Case {
+        const char* name;
+        const char* code;      // the request left out without the bit
+        int on, off;           // the zones' status words with and without it
+        int first, second;     // the value while the bit is set, before and after
+        Reads reads;
+    } cases[] = {
+        {"output levels", "KALPYY", 0x4001, 0x0000, 40, 55,
+         [](uint8_t zone, int want) {
+             ZoneValueRecord rec;
+             KVZ485_GetZoneValues(&rec, 1, zone);
+             return rec.OutputLevel == want && KVZ485_GetVal(1, zone, 4) == want &&
+                    KVZ485_GetValEx(1, zone, 3000) == want;
+         }},
+        {"alarm words", "KALALM", 0x4402, 0x4002, 0x0808, 0x0200,
+         [](uint8_t zone, int want) {
+             ZoneValueRecord rec;
+             KVZ485_GetZoneValues(&rec, 1, zone);
+             return rec.Alarm == want && (KVZ485_GetVal(1, zone, 3) & 0x0008) == (want & 0x0008);
+         }},
     };
-    EXPECT_TRUE(WaitUntil([&] { return levels(40); }, std::chrono::seconds(5)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> status{c.on};
+        std::atomic<int> value{c.first};
+        Script([&](const std::string& req) -> std::optional<std::string> {
+            std::string f = StripChecksum(req);
+            if (f.find("?PRV=") != std::string::npos) return GenericAnswer(req, 1, 380);
+            if (f.find("KALSUM=") != std::string::npos) return GenericAnswer(req, 2, status);
+            if (f.find(c.code) != std::string::npos) return GenericAnswer(req, 2, value);
+            return GenericAnswer(req, 2, 0);
+        });
+        KVZ485_Set_AnzKan(1, 2);
+        char prv[1025] = "G01?PRV=";
+        ASSERT_EQ(KVZ485_AskCmd(prv), 0);
+        KVZ485_SetOnline(1, 1);
+        KVZ485_EnableCyclicScan(1);
+        auto reads = [&](int want) { return c.reads(1, want) && c.reads(2, want); };
+        EXPECT_TRUE(WaitUntil([&] { return reads(c.first); }, std::chrono::seconds(5)));
 
-    // Every channel off: the controller is no longer asked, and reports 0.
-    status = 0;
-    output = 0;
-    EXPECT_TRUE(WaitUntil([&] { return levels(0); }, std::chrono::seconds(5)));
-    controller->ClearRequests();
-    ASSERT_TRUE(WaitUntil([&] { return controller->RequestCount() >= 12; }));
-    for (const std::string& r : controller->Requests()) EXPECT_EQ(r.find("KALPYY"), std::string::npos) << r;
+        // The bit goes: the value is no longer asked for, and reads as none.
+        status = c.off;
+        value = 0;
+        EXPECT_TRUE(WaitUntil([&] { return reads(0); }, std::chrono::seconds(5)));
+        controller->ClearRequests();
+        ASSERT_TRUE(WaitUntil([&] { return controller->RequestCount() >= 12; }));
+        for (const std::string& r : controller->Requests()) EXPECT_EQ(r.find(c.code), std::string::npos) << r;
 
-    // On again: asked again.
-    status = 0x4001;
-    output = 55;
-    EXPECT_TRUE(WaitUntil([&] { return levels(55); }, std::chrono::seconds(5)));
-    KVZ485_EnableCyclicScan(0);
+        // It comes back: asked for again.
+        status = c.on;
+        value = c.second;
+        EXPECT_TRUE(WaitUntil([&] { return reads(c.second); }, std::chrono::seconds(5)));
+        KVZ485_EnableCyclicScan(0);
+        std::lock_guard<std::mutex> g(Lib().busLock);
+        Lib().table.DeleteAll();
+    }
 }
 
 // Exact sequences are not checked here, so a short time-out keeps it quick.

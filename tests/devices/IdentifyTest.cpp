@@ -4,6 +4,9 @@
 
 #include "support/LiveBus.h"
 
+#include "DbTestSupport.h"
+#include "devices/kvzAlarms.h"
+
 #include "devices/Identify.h"
 #include "devices/OnlineMode.h"
 #include "frame/MessageDispatcher.h"
@@ -220,6 +223,37 @@ TEST_F(IdentifyTest, NoControllerAtAll) {
     answers.messageAnswer = 3;  // "Ja, Programm Ende"
     Identify();
     EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+// Offline every zone shows the communication error and has a row open for
+// it; the identification that follows rebuilds the zones it finds and drops
+// the others: every one of those rows is closed, and the zones that answer
+// open none.
+TEST_F(IdentifyTest, GoingOnlineAgainClosesTheCommunicationRowsOfTheOfflineZones) {
+    Simulate("[DEVICE_01]\nMaster=1\nZones=4\n[DEVICE_02]\nMaster=2\nZones=4\n");
+    kvzAlarms::DefaultAlarmLUT();
+    const QString db = dirs.work + "/STOER.MDB";
+    kvzDatabase::SetDB_Path(db);
+    Functions::SetOnlineBetrieb(false);
+    ASSERT_EQ(ZoneCount, 270);
+    for (int z = 1; z <= ZoneCount; ++z)
+        Zones(z).Refresh_DDE();
+    const auto open = [&db] {
+        PeekDb peek(db);
+        return peek.Scalar("SELECT count(*) FROM LOG WHERE Typ = 2 AND Geht IS NULL").toInt();
+    };
+    ASSERT_EQ(open(), 270);
+
+    Identify();
+    ASSERT_EQ(ZoneCount, 8);
+    EXPECT_EQ(open(), 0);
+    for (int z = 1; z <= ZoneCount; ++z)
+        Zones(z).Refresh_DDE();
+    EXPECT_EQ(open(), 0);
+    PeekDb peek(db);
+    EXPECT_EQ(peek.Scalar("SELECT count(*) FROM LOG").toInt(), 270);
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
+    kvzDatabase::Reset();
 }
 
 TEST_F(IdentifyTest, OfflineIdentificationOnlyStopsTheScan) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "devices/ProgramFlags.h"
 #include "support/ScriptedBus.h"
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"

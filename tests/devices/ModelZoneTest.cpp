@@ -177,6 +177,89 @@ TEST_F(ZoneTest, AlarmChangesAreLoggedOnce) {
     EXPECT_FALSE(rows[0].geht.isNull());
 }
 
+// A zone that is rebuilt (a new identification, the offline set) or leaves
+// the model closes the row it opened, at that moment, under the name it had.
+TEST_F(ZoneTest, ARebuiltZoneClosesItsOpenRowAtThatMoment) {
+    struct Case {
+        const char* name;
+        bool online;
+        int16_t alarm;
+        const char* message;
+    } cases[] = {
+        {"an alarm of the controller", true, 0x0400, "Positive Temp.-Abweichung"},
+        {"the communication error of the offline station", false, 0, "Kommunikationsfehler"},
+    };
+    const QDateTime came(QDate(2026, 3, 15), QTime(10, 0, 0));
+    const QDateTime rebuilt = came.addSecs(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvzDatabase::Reset();
+        QFile::remove(db);
+        kvzDatabase::SetClock([&] { return came; });
+        kvzDatabase::SetDB_Path(db);
+        IsOnline = c.online ? 255 : 0;
+        zone->Init(1, 1, 1);
+        zone->ZoneName = QStringLiteral("Düse links");
+        Cache(0x0002, c.alarm, 200);
+        Phase();
+        ASSERT_EQ(Rows().size(), 1u);
+        ASSERT_TRUE(Rows()[0].geht.isNull());
+
+        kvzDatabase::SetClock([&] { return rebuilt; });
+        zone->Init(1, 1, 1);
+        auto rows = Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].quelle, QStringLiteral("Düse links"));
+        EXPECT_EQ(rows[0].meldung, QString::fromUtf8(c.message));
+        EXPECT_DOUBLE_EQ(rows[0].geht.toDouble(), kvzDatabase::DayNumber(rebuilt));
+
+        // Rebuilt again without a row: nothing to write.
+        NewLogData = false;
+        zone->Init(1, 1, 1);
+        EXPECT_FALSE(NewLogData);
+        IsOnline = 255;
+        Cache(0x0002, 0, 200);
+        Phase();
+        EXPECT_EQ(Rows().size(), 1u);
+    }
+    kvzDatabase::SetClock({});
+    EXPECT_TRUE(NoReports());
+}
+
+// What the zone shows as its alarm is what its rows say, also when the mode
+// changes under an alarm word that stays.
+TEST_F(ZoneTest, AZoneSwitchedOnWithABrokenSensorOpensItsRow) {
+    Cache(0x0000, 0x0808, 200);  // switched off: a broken sensor does not count
+    Phase();
+    Phase();
+    EXPECT_EQ(zone->GetMaxAlarm(), LastIndex());
+    EXPECT_TRUE(Rows().empty());
+
+    Cache(0x0002, 0x0808, 200);  // switched on: the same word now is an alarm
+    Phase();
+    const int16_t index = zone->GetMaxAlarm();
+    ASSERT_NE(index, LastIndex());
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].meldung, AlarmLUT[size_t(index)].Text);
+    EXPECT_TRUE(rows[0].geht.isNull());
+    Phase();
+    EXPECT_GT(zone->AlarmZeit, 0);
+
+    // The alarm of a zone that does not count (setpoint 0) writes nothing,
+    // phase after phase.
+    zone->Init(1, 1, 1);
+    ASSERT_FALSE(Rows()[0].geht.isNull());
+    Cache(0x0002, 0, 0);
+    Phase();
+    Cache(0x0002, 0x0400, 0);
+    NewLogData = false;
+    Phase();
+    Phase();
+    EXPECT_FALSE(NewLogData);
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
 TEST_F(ZoneTest, AlarmTimeGrowsByRealTimeOnlyWhileAnAlarmStands) {
     Cache(0x0002, 0, 200);
     Phase();

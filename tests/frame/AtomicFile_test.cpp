@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,19 +36,17 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(AtomicFileTest, ReplacementKeepsModeAndLinksAndNewFilesGetTheirMode) {
+TEST_F(AtomicFileTest, ReplacementKeepsModeAndNewFilesGetTheirMode) {
     ASSERT_TRUE(AtomicFile::Write(path("a.ini"), "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(path("a.ini")).constData(), 0640), 0);
-    ASSERT_TRUE(QFile::link(path("a.ini"), path("link.ini")));
 
-    EXPECT_TRUE(AtomicFile::Write(path("link.ini"), "new", nullptr, 0600));
+    EXPECT_TRUE(AtomicFile::Write(path("a.ini"), "new", nullptr, 0600));
     EXPECT_EQ(read("a.ini"), "new");
-    EXPECT_TRUE(QFileInfo(path("link.ini")).isSymLink());
     EXPECT_EQ(modeOf("a.ini"), 0640);  // an existing file's own mode wins
 
     EXPECT_TRUE(AtomicFile::Write(path("private.vrf"), "x", nullptr, 0600));
     EXPECT_EQ(modeOf("private.vrf"), 0600);
-    EXPECT_EQ(entries(), (QStringList{"a.ini", "link.ini", "private.vrf"}));
+    EXPECT_EQ(entries(), (QStringList{"a.ini", "private.vrf"}));
 
     QString error;
     EXPECT_FALSE(AtomicFile::Write(path("missing/x.ini"), "x", &error));
@@ -61,6 +61,78 @@ TEST_F(AtomicFileTest, ReplacementKeepsModeAndLinksAndNewFilesGetTheirMode) {
         EXPECT_FALSE(AtomicFile::Write(path("a.ini"), "changed", &error));
         EXPECT_EQ(read("a.ini"), "new");
     }
+}
+
+// A tool folder from a stick may hold links to anywhere: a save replaces
+// the link itself and never the file, folder or nothing it points to.
+TEST_F(AtomicFileTest, ALinkIsReplacedAndNeverWrittenThrough) {
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("outside.txt");
+    ASSERT_TRUE(AtomicFile::Write(victim, "not yours\r\n"));
+    const struct {
+        const char* name;
+        QString target;
+    } links[] = {
+        {"OUT.RZP", victim},                              // a file outside
+        {"UP.RZP", "../" + QFileInfo(outside.path()).fileName() + "/outside.txt"},  // the same, relative
+        {"DIR.RZP", outside.path()},                      // a folder
+        {"GONE.RZP", outside.filePath("missing.txt")},    // nothing
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(QFile::link(l.target, path(l.name)));
+        QString error;
+        EXPECT_TRUE(AtomicFile::Write(path(l.name), "[ZONE_1]\r\nVersion=0\r\n", &error)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo(path(l.name)).isSymLink());
+        EXPECT_EQ(read(l.name), "[ZONE_1]\r\nVersion=0\r\n");
+    }
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "not yours\r\n");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"outside.txt"});
+    EXPECT_EQ(entries(), (QStringList{"DIR.RZP", "GONE.RZP", "OUT.RZP", "UP.RZP"}));
+}
+
+// A writer killed before its commit leaves one hidden file of the writers'
+// pattern; removing leftovers takes exactly those, and only old ones.
+TEST_F(AtomicFileTest, LeftoversOfAKilledWriterAreRecognisedAndRemoved) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("parameter"));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), path("linked")));
+    ASSERT_TRUE(AtomicFile::Write(path("kvz.ini"), "old"));
+    for (const QString& file : {path("kvz.ini"), path("parameter/R1.RZP"), elsewhere.filePath("SETTINGS.INI")}) {
+        const QByteArray answer = filelimit::InChild(RLIM_INFINITY, [&] {
+            AtomicFile::Writer w(file);
+            if (!w.Open() || !w.Write(QByteArray(100000, 'x')))
+                return QByteArray("no write");
+            ::_exit(0);  // as a kill: no destructor runs
+            return QByteArray();
+        });
+        ASSERT_TRUE(answer.isEmpty()) << answer.toStdString();
+    }
+    const QStringList left = QDir(path("parameter")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(AtomicFile::IsTemporaryName(left[0])) << left[0].toStdString();
+    EXPECT_TRUE(left[0].startsWith(".R1.RZP.")) << left[0].toStdString();
+    // The user's own hidden files and look-alikes stay.
+    const QStringList others = {".keep", ".R1.RZP", ".R1.RZP.kvztmp", "R1.RZP.abc.kvztmp", ".R1.RZP.AB-C.kvztmp"};
+    for (const QString& n : others) {
+        EXPECT_FALSE(AtomicFile::IsTemporaryName(n)) << n.toStdString();
+        ASSERT_TRUE(AtomicFile::Write(path("parameter/") + n, "mine"));
+    }
+
+    // A writer of a process that runs still started after that process did.
+    EXPECT_EQ(AtomicFile::RemoveTemporaries(dir.path(), true, AtomicFile::ProcessStart()), 0);
+    // Later: the two below this folder go, the one behind the link stays.
+    EXPECT_EQ(AtomicFile::RemoveTemporaries(dir.path(), true, std::time(nullptr) + 1), 2);
+    EXPECT_EQ(entries(), (QStringList{"kvz.ini"}));
+    EXPECT_EQ(read("kvz.ini"), "old");
+    QStringList kept = QDir(path("parameter")).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = others;
+    kept.sort();
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // The limit stands in for a full disk: every way a write can run out of room

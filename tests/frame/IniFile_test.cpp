@@ -446,6 +446,121 @@ TEST_F(IniFileTest, RefusedWriteLeavesFileAndAnswersAsTheyWere) {
     }
 }
 
+// ---- what the engine holds -----------------------------------------------------------
+
+// Changes a file in place and gives it back its stamp (size, time, inode):
+// only a copy read again from disk shows the change.
+void EditKeepingStamp(const QString& file, const QByteArray& from, const QByteArray& to) {
+    ASSERT_EQ(from.size(), to.size());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray content = f.readAll();
+    const qsizetype at = content.indexOf(from);
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write(to), to.size());
+    f.close();
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+// A recipe-sized file (about 100 KB), written a while ago.
+void WriteRecipe(const QString& file, int seed) {
+    QByteArray text;
+    for (int z = 1; z <= 270; ++z) {
+        text += "[ZONE_" + QByteArray::number(z) + "]\r\nVersion=" + QByteArray::number(seed % 10) + "\r\n";
+        for (int p = 1; p <= 36; ++p)
+            text += "P" + QByteArray::number(p).rightJustified(2, '0') + "=" + QByteArray::number(1000 + p) + "\r\n";
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+    f.close();
+    const struct timespec past[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), past, 0), 0);
+}
+
+TEST_F(IniFileTest, TheCacheForgetsTheLeastRecentlyUsedFilesButNeverAPendingBatch) {
+    QStringList files;
+    for (int r = 0; r < 100; ++r) {
+        files << path(QStringLiteral("R%1.RZP").arg(r));
+        WriteRecipe(files.last(), r);
+    }
+    const QString batched = path("SETTINGS.INI");
+    IniFile::WriteBatch batch(batched);
+    IniFile::SetIni("TOOL", "TOOLNAME", "Form 7", batched);
+    for (const QString& f : files)
+        EXPECT_EQ(IniFile::GetIni("ZONE_1", "Version", "", f), QString::number(files.indexOf(f) % 10));
+    EditKeepingStamp(files.first(), "Version=0", "Version=X");
+    EditKeepingStamp(files.last(), "Version=9", "Version=Y");
+    // The first was dropped long ago and is read again; the last is still held.
+    EXPECT_EQ(IniFile::GetIni("ZONE_1", "Version", "", files.first()), "X");
+    EXPECT_EQ(IniFile::GetIni("ZONE_1", "Version", "", files.last()), "9");
+    // The batch outlived it all: its value is there, and written once at its end.
+    EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", "", batched), "Form 7");
+    EXPECT_FALSE(QFile::exists(batched));
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(bytes("SETTINGS.INI"), "[TOOL]\r\nTOOLNAME=Form 7\r\n");
+}
+
+TEST_F(IniFileTest, AOneOffReadKeepsNothingThatWasNotHeldBefore) {
+    WriteRecipe(path("A.RZP"), 1);
+    WriteRecipe(path("B.RZP"), 2);
+    EXPECT_EQ(IniFile::GetIni("ZONE_1", "Version", "", path("B.RZP")), "2");  // held before
+    {
+        const IniFile::OneOffRead a(path("a.rzp"));
+        const IniFile::OneOffRead b(path("B.RZP"));
+        EXPECT_EQ(IniFile::GetIni("ZONE_2", "Version", "", path("A.RZP")), "1");
+        EXPECT_EQ(IniFile::GetIni("ZONE_2", "P05", "", path("B.RZP")), "1005");
+    }
+    EditKeepingStamp(path("A.RZP"), "Version=1", "Version=X");
+    EditKeepingStamp(path("B.RZP"), "Version=2", "Version=Y");
+    EXPECT_EQ(IniFile::GetIni("ZONE_1", "Version", "", path("A.RZP")), "X");
+    EXPECT_EQ(IniFile::GetIni("ZONE_1", "Version", "", path("B.RZP")), "2");
+
+    // A batch opened meanwhile keeps its file.
+    {
+        const IniFile::OneOffRead once(path("C.INI"));
+        IniFile::WriteBatch batch(path("C.INI"));
+        IniFile::SetIni("S", "K", "1", path("C.INI"));
+        {
+            const IniFile::OneOffRead again(path("C.INI"));
+        }
+        EXPECT_EQ(IniFile::GetIni("S", "K", "", path("C.INI")), "1");
+    }
+    EXPECT_EQ(bytes("C.INI"), "[S]\r\nK=1\r\n");
+}
+
+TEST_F(IniFileTest, AFileLargerThanTheLimitIsNeitherReadNorWritten) {
+    QByteArray big = "[TOOL]\r\nTOOLNAME=Form 7\r\n[FILL]\r\n";
+    const QByteArray line = "Key=" + QByteArray(90, 'v') + "\r\n";
+    while (big.size() + line.size() <= IniFile::MaxFileBytes)
+        big += line;
+    const QByteArray fits = big + QByteArray(IniFile::MaxFileBytes - big.size(), ';');
+    ASSERT_EQ(fits.size(), IniFile::MaxFileBytes);
+
+    // One byte over: refused with its reason, and nothing of it is lost.
+    writeBytes(fits + ";");
+    EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", "none"), "none");
+    IniFile::SetIni("TOOL", "NEW", "1");
+    EXPECT_EQ(bytes(), fits + ";");
+    const QString refusal = IniFile::Refusal();
+    EXPECT_TRUE(refusal.startsWith(path()) && refusal.contains("16777217 bytes") && refusal.contains("not read"))
+        << refusal.toStdString();
+
+    // At the limit it is read; a write that would take it over is not made.
+    writeBytes(fits);
+    EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", "none"), "Form 7");
+    EXPECT_TRUE(IniFile::Refusal().isEmpty());
+    IniFile::SetIni("TOOL", "TOOLNAME", "Form 12");
+    EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", "none"), "Form 7");
+    IniFile::SetIni("TOOL", "TOOLNAME", "Form 8");  // the same size: written
+    EXPECT_EQ(IniFile::GetIni("TOOL", "TOOLNAME", "none"), "Form 8");
+    EXPECT_EQ(bytes().size(), IniFile::MaxFileBytes);
+}
+
 TEST(Cp1252, DecodeEncodeRoundTripsEveryByte) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)

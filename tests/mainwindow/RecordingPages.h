@@ -48,7 +48,11 @@ public:
     QWidget* OverviewPage() override { return page; }
     void Init() override { log_.Add("Overview.Init"); }
     void SetHelpPage(QWidget*) override { log_.Add("Overview.SetHelpPage"); }
-    void RefreshValues() override { log_.Add("Overview.RefreshValues"); }
+    void RefreshValues() override {
+        log_.Add("Overview.RefreshValues");
+        if (onRefresh)
+            onRefresh();
+    }
     void tmrZoneFaceplateRefresh_Timer() override { log_.Add("Overview.tmrZoneFaceplateRefresh_Timer"); }
     void OnZoneCount(int16_t n) override { log_.Add(Call("Overview.OnZoneCount", n)); }
     void SetZonesPosition(int16_t t) override { log_.Add(Call("Overview.SetZonesPosition", t)); }
@@ -76,6 +80,7 @@ public:
     int16_t marker = 9;
     QWidget* page = nullptr;
     std::function<void(int16_t)> onSynchronize;
+    std::function<void()> onRefresh;
 
 private:
     PageLog& log_;

@@ -124,6 +124,32 @@ TEST(WispList, OneEntryPerMacAddressInTheOrderOfFirstReplies) {
     EXPECT_EQ(modWisp::WholeNumberText("A1"), "0");
 }
 
+// Forged replies with ever new addresses cannot grow the list without end:
+// beyond the bound the device that answered first goes, and the list says
+// that it was capped until the next search empties it.
+TEST(WispList, HoldsAtMostItsBoundAndDropsTheOldest) {
+    auto mac = [](int i) { return QByteArray("02:00:00:00:") + QByteArray::number(i / 256, 16).rightJustified(2, '0') + ":" +
+                                  QByteArray::number(i % 256, 16).rightJustified(2, '0'); };
+    const int max = modWisp::WispList::MaxDevices;
+    modWisp::WispList list;
+    for (int i = 0; i < max; ++i)
+        ASSERT_TRUE(list.AddWispConnection(Reply("10.0.0.1", "D" + QByteArray::number(i), mac(i))));
+    EXPECT_EQ(list.Count(), max);
+    EXPECT_FALSE(list.Capped());
+    // A known device updates in place, however full the list is.
+    ASSERT_TRUE(list.AddWispConnection(Reply("10.0.0.2", "again", mac(0))));
+    EXPECT_FALSE(list.Capped());
+    EXPECT_EQ(list.Devices().front().DeviceName, "again");
+    for (int i = max; i < max + 44; ++i)
+        ASSERT_TRUE(list.AddWispConnection(Reply("10.0.0.1", "D" + QByteArray::number(i), mac(i))));
+    EXPECT_EQ(list.Count(), max);
+    EXPECT_TRUE(list.Capped());
+    EXPECT_EQ(list.Devices().front().DeviceName, "D44");
+    EXPECT_EQ(list.Devices().back().DeviceName, "D" + QString::number(max + 43));
+    list.Clear();
+    EXPECT_FALSE(list.Capped());
+}
+
 class WispPageTest : public WorkDirFixture {};
 
 TEST_F(WispPageTest, TheOverviewPageEscapesNamesAndListsOneRowPerDevice) {
@@ -142,6 +168,19 @@ TEST_F(WispPageTest, TheOverviewPageEscapesNamesAndListsOneRowPerDevice) {
     EXPECT_TRUE(page.indexOf("10.0.0.1") < page.indexOf("10.0.0.2"));
     EXPECT_EQ(page.count("<ID>"), 2);
     EXPECT_FALSE(page.contains("<1>"));
+    EXPECT_FALSE(page.contains(HelpPages::CappedNote()));
+
+    // A capped list says so on the page.
+    modWisp::WispList many;
+    for (int i = 0; i <= modWisp::WispList::MaxDevices; ++i)
+        ASSERT_TRUE(many.AddWispConnection(
+            Reply("10.0.0.3", "M", "02:00:00:00:0" + QByteArray::number(i / 256) + ":" +
+                                      QByteArray::number(i % 256, 16).rightJustified(2, '0'))));
+    ASSERT_TRUE(many.Capped());
+    const QString capped = HelpPages::WispOverviewHtml(many);
+    EXPECT_TRUE(capped.contains(HelpPages::CappedNote()));
+    EXPECT_TRUE(HelpPages::CappedNote().contains("256"));
+    EXPECT_EQ(capped.count("<ID>"), modWisp::WispList::MaxDevices);
 
     const QString path = HelpPages::BuildWispOverviewPage(two);
     EXPECT_EQ(path, root + "wisps.htm");

@@ -96,14 +96,37 @@ TEST_F(SingleZone, CancelledKeypadLeavesThePageAsBefore) {
     EXPECT_EQ(Now(), (std::vector<int>{1, 2, 3, 6}));
 }
 
-TEST_F(SingleZone, DoubleClickCopiesToEveryVisibleBox) {
-    page.SetBoxVisible(4, false);
-    page.SetBoxValue(0, 1);  // box 0 toggled on by the first click
-    page.GroupBoxDoubleClicked(0);
-    std::array<int32_t, 10> want{};
-    want.fill(1);
-    want[4] = 0;
-    EXPECT_EQ(page.boxes().value, want);
+// A double click copies the pressed box to every visible box of the page;
+// the diagnosis page leaves its box 0 ("Gruppenlos") as it is, also when
+// box 0 itself is the one pressed.
+TEST(ZoneChoiceDoubleClick, CopiesWithinThePagesRange) {
+    const struct {
+        ZoneChoicePage page;
+        int pressed;
+        int32_t box0After;
+    } cases[] = {
+        {ChoiceTrend, 5, 1},     {ChoiceAlarms, 5, 1},     {ChoiceZonePage, 5, 1},
+        {ChoiceDiagnosis, 5, 0}, {ChoiceDiagnosis, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << int(c.page) << ", box " << c.pressed);
+        ZoneChoiceModel page(c.page);
+        page.SetBoxVisible(4, false);
+        page.SetBoxValue(c.pressed, 1);  // toggled on by the first click
+        page.GroupBoxDoubleClicked(c.pressed);
+        std::array<int32_t, 10> want{};
+        want.fill(1);
+        want[4] = 0;
+        want[0] = c.box0After;
+        EXPECT_EQ(page.boxes().value, want);
+    }
+    // Cleared by a double click: the diagnosis keeps a ticked box 0.
+    ZoneChoiceModel diagnosis(ChoiceDiagnosis);
+    diagnosis.SetBoxValue(0, 1);
+    diagnosis.SetBoxValue(2, 1);
+    diagnosis.SetBoxValue(3, 0);  // toggled off by the first click
+    diagnosis.GroupBoxDoubleClicked(3);
+    EXPECT_EQ(diagnosis.boxes().value, Boxes({0}));
 }
 
 TEST_F(SingleZone, ShowSingleZoneAndGroup) {

@@ -4,7 +4,9 @@
 
 #include "ParamTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTableWidget>
+#include <QTest>
 
 #include "frame/LNG_Main.h"
 #include "parameters/GlobalGrid.h"
@@ -133,6 +135,47 @@ TEST_F(RecipeGridsTest, RefreshWritesOnlyWhatChanged) {
     Param(4, 1, 556);
     grids->RefreshValues_ParameterTable(0);
     EXPECT_EQ(zones->TextMatrix(1, 5), "555");
+}
+
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(RecipeGridsTest, TheTwiceASecondRefreshDrawsOnlyWhatChanged) {
+    overview.ChooseAll(12);
+    grids->FillValuesParameterTable(2);
+    parent->resize(900, 300);
+    zones->table()->setGeometry(0, 0, 900, 300);
+    parent->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    };
+    settle();
+    PaintCounter viewport;
+    zones->table()->viewport()->installEventFilter(&viewport);
+
+    grids->RefreshValues_ParameterTable(2);
+    settle();
+    EXPECT_EQ(viewport.paints, 0) << "an unchanged table is drawn again";
+
+    Param(4, 1, 555);
+    grids->RefreshValues_ParameterTable(2);
+    settle();
+    EXPECT_EQ(zones->TextMatrix(1, 5), "555");
+    EXPECT_GE(viewport.paints, 1) << "the changed cell is not drawn";
 }
 
 TEST_F(RecipeGridsTest, RecipeViewShowsTheRecipeValues) {

@@ -305,15 +305,23 @@ protected:
 };
 
 TEST_F(ControllerCommandsTest, RestartGoesToEachCabinetInTurnAndNamesTheOnesThatDidNotRestart) {
+    // Master 5's type has no restart: it gets the release but no command,
+    // and is not named as one that did not restart.
     answer = 1;
-    const QList<int> failed = ControllerCommands::cmdReset_Click();
+    EXPECT_TRUE(ControllerCommands::cmdReset_Click().isEmpty());
     EXPECT_EQ(bus.Requests(), (QStringList{"G03?ENA=0001", "G03XRES=", "G05?ENA=0001"}));
-    EXPECT_EQ(failed, QList<int>{5});
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].ex);
     EXPECT_EQ(messages[0].buttons, (QStringList{TextYes + "1", TextNo}));
+
+    // A master that was sent the restart and did not acknowledge is named.
+    messages.clear();
+    bus.answer = [](const QByteArray& r) -> QByteArray { return r.left(3) + (r.contains("XRES") ? "\x15" : "\x06"); };
+    EXPECT_EQ(ControllerCommands::cmdReset_Click(), QList<int>{3});
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].kind, 3);
-    EXPECT_TRUE(messages[1].text.endsWith("Schrank 2\r\n")) << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].text.endsWith("Schrank 1\r\n")) << messages[1].text.toStdString();
+    EXPECT_FALSE(messages[1].text.contains("Schrank 2")) << messages[1].text.toStdString();
 
     bus.requests.clear();
     answer = 2;

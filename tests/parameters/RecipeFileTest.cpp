@@ -6,12 +6,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "frame/Cp1252.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
 #include "parameters/RecipeFile.h"
 #include "support/WriteLimit.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace paramtest;
 
@@ -204,6 +209,21 @@ TEST_F(RecipeFileTest, AMissingRecipeIsNotCreated) {
     EXPECT_EQ(messages[0].text, "NONE: " + LNG_Main::GetText(1536));
 }
 
+TEST_F(RecipeFileTest, ARecipeTooLargeToReadIsNamedAndLeftAsItIs) {
+    QByteArray big = crlf("[ZONE_1]\nVersion=2\nP01=4\n");
+    big += QByteArray(IniFile::MaxFileBytes, ';');
+    ASSERT_TRUE(kvztest::WriteAll(file, big));
+    p01->SetRzpVal(1, 5);
+    Recipe::doLoadRecipe("TEST", file);
+    EXPECT_EQ(kvztest::ReadAll(file), big);
+    EXPECT_EQ(Recipe(p01), (std::vector<int16_t>{NoValue, NoValue, NoValue}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, 3);
+    EXPECT_TRUE(messages[0].text.startsWith("TEST: " + LNG_Main::GetText(1536) + "\r\n\r\n" + file + ": "));
+    EXPECT_TRUE(messages[0].text.contains("not read")) << messages[0].text.toStdString();
+    EXPECT_TRUE(Oddness().contains("not read"));
+}
+
 TEST_F(RecipeFileTest, OnlyPlainNamesNameARecipe) {
     struct Case {
         const char* given;
@@ -236,9 +256,40 @@ TEST_F(RecipeFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(kvztest::ReadAll(file), old);
     EXPECT_EQ(QDir(ParameterDir).entryList(QDir::Files), QStringList{"TEST.RZP"});
+    // The operator reads that it failed, where, and the system's reason;
+    // nothing speaks of saving.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, 3);
+    const QString& text = messages[0].text;
+    EXPECT_TRUE(text.startsWith(LNG_Main::GetText(385) + file + LNG_Main::GetText(386))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Main::GetText(1230).trimmed())) << text.toStdString();
     EXPECT_EQ(hiw->RzpVal, NoValue);  // nothing counts as stored
+}
+
+// A recipe in the active tool's parameter folder that is a link (brought in
+// by hand or by an older copy) never leads a write outside the folder:
+// neither the load, which writes the missing versions back, nor a save.
+TEST_F(RecipeFileTest, ALinkedRecipeNeverLeadsAWriteOutside) {
+    QTemporaryDir outside;
+    const QString loaded = outside.filePath("outside.ini"), saved = outside.filePath("outside2.ini");
+    const QByteArray before = crlf("[ZONE_1]\nP01=3\n[Mine]\nKey=Value\n");
+    ASSERT_TRUE(kvztest::WriteAll(loaded, before));
+    ASSERT_TRUE(kvztest::WriteAll(saved, before));
+    ASSERT_TRUE(QFile::link(loaded, ParameterDir + "LOAD.RZP"));
+    ASSERT_TRUE(QFile::link("../../" + QDir(root).relativeFilePath(saved), ParameterDir + "OUT.RZP"));
+
+    Recipe::doLoadRecipe("LOAD", ParameterDir + "LOAD.RZP");
+    EXPECT_EQ(Recipe(p01), (std::vector<int16_t>{3, NoValue, NoValue}));
+    ControllerValues();
+    EXPECT_TRUE(Recipe::doSaveRecipe("OUT", ParameterDir + "OUT.RZP"));
+
+    EXPECT_EQ(kvztest::ReadAll(loaded), before);
+    EXPECT_EQ(kvztest::ReadAll(saved), before);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"outside.ini", "outside2.ini"}));
+    // The names in the tool now hold what was written there.
+    EXPECT_FALSE(QFileInfo(ParameterDir + "OUT.RZP").isSymLink());
+    EXPECT_TRUE(kvztest::ReadAll(ParameterDir + "OUT.RZP").startsWith("[ZONE_1]\r\nVersion=2\r\nP01=-5\r\n"));
 }
 
 TEST(RecipeReader, LongOldListsAreReadWhole) {

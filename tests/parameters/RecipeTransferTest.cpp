@@ -118,7 +118,10 @@ TEST_F(RecipeTransferTest, TransferWritesThePlanAndReportsFailuresOnce) {
     bus.result = [](const ParamBus::Write& w) { return w.channel == 2 ? 2 : 0; };
     bus.answer = [](const QByteArray& r) -> QByteArray { return r.startsWith("G01") ? Ack(1) : Nak(3); };
     const RecipeTransfer::Result r = RecipeTransfer::sendChangedParam();
-    EXPECT_EQ(r.total, 4);
+    // Two zone values, and "?HIW" counted for every master number up to the
+    // highest that has it, also the 2 that does not: five, of which four are
+    // written.
+    EXPECT_EQ(r.total, 5);
     EXPECT_EQ(r.failures, 2);
     EXPECT_EQ(ZoneWrites(), (std::vector<ZoneWrite>{{1, 5, 11}, {2, 5, 12}}));
     EXPECT_EQ(bus.Requests(), (QStringList{"G01?HIW=0150", "G03?HIW=0150"}));
@@ -126,7 +129,8 @@ TEST_F(RecipeTransferTest, TransferWritesThePlanAndReportsFailuresOnce) {
     EXPECT_NE(p05->AktVal(2), 12);  // still differs: the next comparison counts it again
     EXPECT_EQ(hiw->AktVal(1), 150);
     EXPECT_EQ(hiw->AktVal(3), NoValue);
-    EXPECT_EQ(display.waitTexts.first(), "Sende 4 geänderte Parameter...");
+    EXPECT_EQ(display.waitTexts.first(), "Sende 5 geänderte Parameter...");
+    EXPECT_EQ(display.bars, (std::vector<float>{0.0f, 20.0f, 40.0f, 60.0f, 0.0f}));
     EXPECT_EQ(display.waitTexts.last(), "");
     EXPECT_EQ(compares, 1);
     EXPECT_EQ(fills, 1);

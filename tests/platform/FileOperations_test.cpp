@@ -1,13 +1,21 @@
 #include "support/TestSupport.h"
+#include "support/WriteLimit.h"
 
+#include "frame/AtomicFile.h"
 #include "platform/FileOperations.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace FileOperations;
 
@@ -72,6 +80,194 @@ TEST_F(FileOperationsTest, AFailedCopyKeepsTheFileItWasToReplace) {
     EXPECT_NE(r, Ok);
     EXPECT_EQ(read("dst/new.bin"), QByteArray("the old, complete file"));
     EXPECT_EQ(QDir(root + "dst").entryList(QDir::Files | QDir::Hidden), QStringList{"new.bin"});  // no leftovers
+}
+
+// When writing stops at a full disk, what was written completely before it
+// is put in place (nothing copied is undone); the file that did not fit
+// keeps the old one and leaves nothing behind.
+TEST_F(FileOperationsTest, ACopyStoppedByAFullDiskKeepsWhatWasCopiedBefore) {
+    touch("src/a.rzp", "new a");
+    touch("src/b.rzp", "new b");
+    touch("big/c.rzp", QByteArray(256 * 1024, 'C'));
+    touch("dst/a.rzp", "old a");
+    touch("dst/c.rzp", "old c");
+    WriteLimit limit(64 * 1024);
+    const CopyOutcome r = CopyAll({{root + "src/*.*", root + "dst/"}, {root + "big/c.rzp", root + "dst/"}});
+    EXPECT_EQ(r.result, Failed);  // the limit's EFBIG
+    EXPECT_EQ(r.failedStep, 1);
+    EXPECT_EQ(read("dst/a.rzp"), QByteArray("new a"));
+    EXPECT_EQ(read("dst/b.rzp"), QByteArray("new b"));
+    EXPECT_EQ(read("dst/c.rzp"), QByteArray("old c"));
+    EXPECT_EQ(QDir(root + "dst").entryList(QDir::Files | QDir::Hidden), (QStringList{"a.rzp", "b.rzp", "c.rzp"}));
+}
+
+// A copy from a removable drive brings no link in: links to files, folders
+// and nothing stay behind and are named; a link at a target name is
+// replaced, never written through.
+TEST_F(FileOperationsTest, CopyLeavesLinksOutAndNamesThem) {
+    touch("outside/secret.txt", "keep me");
+    touch("tool/parameter/R1.RZP", "r1");
+    touch("tool/SETTINGS.INI", "s");
+    const struct {
+        const char* link;
+        const char* target;
+    } links[] = {{"tool/parameter/OUT.RZP", "../../outside/secret.txt"},
+                 {"tool/PICS", "../outside"},
+                 {"tool/parameter/GONE.RZP", "missing"}};
+    for (const auto& l : links)
+        ASSERT_TRUE(QFile::link(l.target, root + l.link)) << l.link;
+    touch("stick/tool/parameter/x");
+    ASSERT_TRUE(QFile::link(root + "outside/secret.txt", root + "stick/tool/parameter/R1.RZP"));
+
+    const CopyOutcome r = CopyAll({{root + "tool", root + "stick/"}});
+    EXPECT_EQ(r.result, Ok);
+    QStringList named = r.skippedLinks;
+    named.sort();
+    EXPECT_EQ(named, (QStringList{root + "tool/PICS", root + "tool/parameter/GONE.RZP", root + "tool/parameter/OUT.RZP"}));
+    QDirIterator it(root + "stick", QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(QFileInfo(it.next()).isSymLink()) << it.filePath().toStdString();
+    EXPECT_EQ(read("stick/tool/parameter/R1.RZP"), QByteArray("r1"));
+    EXPECT_EQ(read("outside/secret.txt"), QByteArray("keep me"));
+    EXPECT_EQ(QDir(root + "outside").entryList(QDir::Files | QDir::Hidden), QStringList{"secret.txt"});
+}
+
+// The leftovers of a killed writer in a source are never copied: a pattern
+// ("*.*" matches hidden names), a folder and a whole tree alike.
+TEST_F(FileOperationsTest, CopyLeavesTheWritersTemporariesBehind) {
+    touch("tool/parameter/R1.RZP", "r1");
+    touch("tool/parameter/.R1.RZP.x7k2.kvztmp", "half a recipe");
+    touch("tool/.SETTINGS.INI.a1.kvztmp", "half the settings");
+    touch("tool/.hidden", "the user's own");
+    EXPECT_EQ(Copy(root + "tool", root + "a/"), Ok);
+    EXPECT_EQ(Copy(root + "tool/*.*", root + "b/"), Ok);
+    EXPECT_EQ(Copy(root + "tool/parameter/*.*", root + "c/"), Ok);
+    for (const char* copy : {"a/tool/", "b/"}) {
+        QStringList found = QDir(root + copy).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(found, QStringList{".hidden"}) << copy;
+        EXPECT_EQ(QDir(root + copy + "parameter").entryList(QDir::Files | QDir::Hidden), QStringList{"R1.RZP"}) << copy;
+    }
+    EXPECT_EQ(QDir(root + "c").entryList(QDir::Files | QDir::Hidden), QStringList{"R1.RZP"});
+}
+
+// A copy killed after its temporary files exist and before they are renamed
+// leaves every file under a real name whole (the old one, or the complete
+// new one), beside it only temporary files and folders of the writers'
+// pattern, which the next copy does not carry and the clean-up at
+// activation removes.
+TEST_F(FileOperationsTest, ACopyKilledBeforeItsRenamesLeavesNoFileCutShort) {
+    // A large copy: many small files and a few big ones, half of them over
+    // older versions, and a folder the target does not have yet.
+    QHash<QString, QByteArray> oldFiles, newFiles;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QString("parameter/R%1.RZP").arg(i, 3, 10, QChar('0'));
+        newFiles[name] = QByteArray(16 * 1024, char('a' + i % 26));
+        if (i % 2 == 0)
+            oldFiles[name] = "old " + name.toUtf8();
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QString("LOGFILES/2024010%1.CDB").arg(i);
+        newFiles[name] = QByteArray(24 << 20, char(0xD8 + i));
+        if (i % 2 == 0)
+            oldFiles[name] = QByteArray(1 << 20, 'o');
+    }
+    for (int i = 0; i < 50; ++i)
+        newFiles[QString("Wartung/P%1.HTM").arg(i)] = QByteArray(8192, char('0' + i % 10));
+    for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
+        touch("src/" + it.key(), it.value());
+    for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+        touch("dst/" + it.key(), it.value());
+    // The files and folders of the writers' pattern, and the files under
+    // real names (none inside a temporary folder).
+    auto temporaries = [&](const QString& folder) {
+        QStringList out;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (AtomicFile::IsTemporaryName(it.fileName()))
+                out << it.filePath();
+        }
+        return out;
+    };
+    auto realFiles = [&](const QString& folder) {
+        QStringList out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next().mid(folder.size() + 1);
+            const QStringList parts = path.split('/');
+            if (std::none_of(parts.cbegin(), parts.cend(), AtomicFile::IsTemporaryName))
+                out << path;
+        }
+        return out;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Copy(root + "src/*.*", root + "dst/");
+        ::_exit(0);
+    }
+    // Killed once most files wait under their temporary names.
+    QElapsedTimer clock;
+    clock.start();
+    int waiting = 0;
+    int status = 0;
+    bool ended = false;
+    while (clock.elapsed() < 60000) {
+        waiting = int(temporaries(root + "dst").size());
+        if (waiting >= 150)
+            break;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+        ::usleep(500);
+    }
+    ::kill(child, SIGKILL);
+    if (!ended)
+        ::waitpid(child, &status, 0);
+    ASSERT_FALSE(ended) << "the copy ended before it could be killed";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // No file under a real name is cut short.
+    const QStringList real = realFiles(root + "dst");
+    for (const QString& name : real) {
+        const QByteArray now = read("dst/" + name);
+        EXPECT_TRUE(now == oldFiles.value(name) || now == newFiles.value(name))
+            << name.toStdString() << ": " << now.size() << " bytes";
+    }
+    EXPECT_GE(real.size(), oldFiles.size());
+    EXPECT_FALSE(temporaries(root + "dst").isEmpty());
+
+    // The next copy does not carry them; the clean-up removes them.
+    EXPECT_EQ(Copy(root + "dst", root + "again"), Ok);
+    EXPECT_TRUE(temporaries(root + "again").isEmpty());
+    EXPECT_EQ(realFiles(root + "again").size(), real.size());
+    EXPECT_GT(AtomicFile::RemoveTemporaries(root + "dst", true, std::time(nullptr) + 1), 0);
+    EXPECT_TRUE(temporaries(root + "dst").isEmpty());
+    EXPECT_EQ(realFiles(root + "dst"), real);
+}
+
+// A folder the target does not have is built under a temporary name and
+// appears whole; one the target has is merged into, file by file.
+TEST_F(FileOperationsTest, ANewFolderAppearsWholeAndAnOldOneIsMergedInto) {
+    touch("tool/PICS/BILD000.INI", "new view");
+    touch("tool/PICS/sub/a.bmp", "a");
+    touch("tool/parameter/R1.RZP", "new r1");
+    touch("tool/empty/.keep-me-not", "");
+    ASSERT_TRUE(QFile::remove(root + "tool/empty/.keep-me-not"));
+    touch("dst/parameter/R1.RZP", "old r1");
+    touch("dst/parameter/R2.RZP", "old r2");
+    EXPECT_EQ(Copy(root + "tool/*.*", root + "dst/"), Ok);
+    EXPECT_EQ(read("dst/PICS/BILD000.INI"), QByteArray("new view"));
+    EXPECT_EQ(read("dst/PICS/sub/a.bmp"), QByteArray("a"));
+    EXPECT_EQ(read("dst/parameter/R1.RZP"), QByteArray("new r1"));
+    EXPECT_EQ(read("dst/parameter/R2.RZP"), QByteArray("old r2"));
+    EXPECT_TRUE(QFileInfo(root + "dst/empty").isDir());
+    QStringList names = QDir(root + "dst").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"PICS", "empty", "parameter"}));
 }
 
 TEST_F(FileOperationsTest, CopyReportsProgressFromAnyThread) {

@@ -56,20 +56,35 @@ TEST_F(SystemTest, ProcessWaitOnAnyProcess) {
 
 struct FakePower : System::PowerControl {
     QStringList calls;
-    void PowerOff(bool force) override { calls << QString("off %1").arg(force); }
-    void Reboot(bool force) override { calls << QString("reboot %1").arg(force); }
+    bool take = true;
+    bool PowerOff(bool force, QString& error) override { return answer(QString("off %1").arg(force), error); }
+    bool Reboot(bool force, QString& error) override { return answer(QString("reboot %1").arg(force), error); }
+    bool answer(const QString& call, QString& error) {
+        calls << call;
+        if (!take)
+            error = "Access denied";
+        return take;
+    }
 };
 
-TEST_F(SystemTest, ShutDownGoesThroughTheOneInterface) {
+TEST_F(SystemTest, ShutDownGoesThroughTheOneInterfaceAndTellsWhetherItWasTaken) {
     // Without a control of its own a test program gets the refusing one.
     EXPECT_NE(&System::CurrentPowerControl(), &System::SystemdPowerControl());
+    QString reason;
+    EXPECT_FALSE(System::PC_Shutdown(1, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+
     FakePower fake;
     System::SetPowerControl(&fake);
-    System::PC_Shutdown(1);
-    System::PC_Shutdown(2);
-    System::PC_Shutdown(7);
+    EXPECT_TRUE(System::PC_Shutdown(1, &reason));
+    EXPECT_TRUE(reason.isEmpty());
+    EXPECT_TRUE(System::PC_Shutdown(2));
+    EXPECT_FALSE(System::PC_Shutdown(7));
+    fake.take = false;
+    EXPECT_FALSE(System::PC_Shutdown(2, &reason));
+    EXPECT_EQ(reason, "Access denied");
     System::SetPowerControl(nullptr);
-    EXPECT_EQ(fake.calls, (QStringList{"off 1", "reboot 1"}));
+    EXPECT_EQ(fake.calls, (QStringList{"off 1", "reboot 1", "reboot 1"}));
 }
 
 TEST_F(SystemTest, WindowsOfTheProgramByClass) {

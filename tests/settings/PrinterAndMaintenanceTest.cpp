@@ -11,9 +11,14 @@
 #include "platform/System.h"
 #include "settings/Maintenance.h"
 #include "settings/PrinterPage.h"
+#include "settings/SettingsHooks.h"
+#include "settings/StationRestart.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 using namespace settingstest;
 
@@ -113,13 +118,21 @@ TEST_F(PrinterPageTest, ThePrinterButtonWaitsForItsProgram) {
     EXPECT_EQ(started.last(), "/usr/bin/add-printer (waited)");
 }
 
-// A power control that notes what was stopped when it was asked, and refuses.
+// A power control that notes what was stopped when it was asked, and takes
+// the request or refuses it.
 class Power : public System::PowerControl {
 public:
-    void PowerOff(bool force) override { asked << QString("off %1 %2").arg(force).arg(state()); }
-    void Reboot(bool force) override { asked << QString("reboot %1 %2").arg(force).arg(state()); }
+    bool PowerOff(bool force, QString& error) override { return answer(QString("off %1 %2").arg(force).arg(state()), error); }
+    bool Reboot(bool force, QString& error) override { return answer(QString("reboot %1 %2").arg(force).arg(state()), error); }
+    bool answer(const QString& call, QString& error) {
+        asked << call;
+        if (!take)
+            error = "Access denied";
+        return take;
+    }
     std::function<QString()> state;
     QStringList asked;
+    bool take = true;
 };
 
 class MaintenanceTest : public DialogFixture {
@@ -129,7 +142,12 @@ protected:
         KeyStore::SetFilePath(work + "/keystore.reg");
         power.state = [this] { return QString("%1 db=%2").arg(stopped).arg(kvzDatabase::DB_Path().isEmpty() ? "closed" : "open"); };
         System::SetPowerControl(&power);
-        StationHooks::Install({[this](bool) { ++stopped; }, {}, {}, {}, {}, {}});
+        StationHooks::Install({[this](bool) {
+                                   ++stopped;
+                                   host->window.hide();
+                                   host->timer.stop();
+                               },
+                               [this] { ++resumed; }, {}, {}, {}, {}, {}});
         ErrPtnr::SetProgramEnd([this] { ++ends; });
     }
     void TearDown() override {
@@ -151,6 +169,7 @@ protected:
     Maintenance service;
     Power power;
     int stopped = 0;
+    int resumed = 0;
     int ends = 0;
 };
 
@@ -176,9 +195,59 @@ TEST_F(MaintenanceTest, EndAndShutDown) {
     EXPECT_EQ(answers.messages.back().buttons, (QStringList{t(702), t(703), TextCancel}));
     // The day log, the scan and the event database end before the machine is asked.
     answers.messageAnswer = 1;
+    answers.messages.clear();
     service.cmdAus_Click();
     EXPECT_EQ(power.asked, QStringList{"off 1 1 db=closed"});
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(resumed, 0) << "the machine goes down: nothing comes back";
+    EXPECT_EQ(answers.messages.size(), 1u);
+
+    // Refused: the tool runs again, the window shows, and the operator
+    // reads why.
+    power.take = false;
+    host->window.show();
+    answers.messages.clear();
+    service.cmdAus_Click();
+    EXPECT_EQ(power.asked.last(), "off 1 2 db=closed");
+    EXPECT_EQ(resumed, 1);
+    EXPECT_TRUE(host->window.isVisible());
+    EXPECT_TRUE(host->timer.isActive());
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[1].kind, 3);
+    EXPECT_EQ(answers.messages[1].text, StationRestart::PowerDownRefusedText(1, "Access denied"));
+    EXPECT_TRUE(answers.messages[1].text.startsWith("Der Rechner wurde nicht heruntergefahren."));
+    EXPECT_TRUE(answers.messages[1].text.endsWith("Access denied"));
+    EXPECT_EQ(ends, 1);
+}
+
+// The plain messages of the maintenance page come in the station's own box
+// with its touch-sized buttons, never in the desktop's.
+TEST_F(MaintenanceTest, PlainMessagesComeInTheStationsBox) {
+    SettingsHooks::SetSystemMessage({});
+    // Any desktop box that shows up is counted and closed.
+    int desktopBoxes = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++desktopBoxes;
+            box->accept();
+        }
+    });
+    poll.start(5);
+    answers.messageAnswer = 1;
+    IsOnline = 255;
+    service.cmdAuslieferungsstand_Click();
+    StationHooks::Reset();
+    service.optLanguage_MouseDown(1);  // no updater, no restart installed
+    CurLanguage::SetLanguage(1);
+    EXPECT_EQ(desktopBoxes, 0);
+    ASSERT_EQ(answers.messages.size(), 3u);
+    EXPECT_EQ(answers.messages[0].text, t(729));
+    EXPECT_EQ(answers.messages[0].kind, 0);
+    EXPECT_EQ(answers.messages[0].buttons, (QStringList{"", "OK", ""}));
+    EXPECT_EQ(answers.messages[2].text, "Updater.exe not found");
+    EXPECT_EQ(answers.messages[2].kind, 3);
+    EXPECT_EQ(answers.messages[2].buttons, (QStringList{"", "OK", ""}));
 }
 
 TEST_F(MaintenanceTest, ErrorLogDatabaseCalibrationAndTheDeliveryState) {
@@ -251,14 +320,24 @@ TEST_F(MaintenanceTest, LanguageAndExplorer) {
     service.optLanguage_MouseDown(1);
     EXPECT_EQ(CurLanguage::Language(), 1);
     EXPECT_EQ(service.LanguageOption(), 0);
-    // Yes stores it first; without the updater the system says so.
+    // Yes stores it first; without the updater the station restarts itself
+    // so that the new language takes effect.
+    int restarts = 0;
+    StationHooks::Install({{}, {}, {}, {}, {}, {}, [&] { ++restarts; }});
     answers.messageAnswer = 1;
     service.optLanguage_MouseDown(1);
     EXPECT_EQ(Kvz("LngPtnr", "LngId"), "2");
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(systemMessages.isEmpty());
+    // A station that cannot restart itself says that no updater is there.
+    StationHooks::Reset();
+    service.optLanguage_MouseDown(0);
+    EXPECT_EQ(Kvz("LngPtnr", "LngId"), "1");
     EXPECT_EQ(systemMessages, QStringList{"Updater.exe not found"});
     ASSERT_TRUE(WriteAll(work + "/UPDATER.EXE", "x"));
-    service.optLanguage_MouseDown(0);
+    service.optLanguage_MouseDown(1);
     EXPECT_EQ(started, QStringList{work + "/UPDATER.EXE /RESTART"});
+    EXPECT_EQ(restarts, 1);
     EXPECT_EQ(host->caption, "Updating...");
     CurLanguage::SetLanguage(1);
 

@@ -5,6 +5,7 @@
 #include "../devices/DbTestSupport.h"
 
 #include "devices/GroupInfos.h"
+#include "frame/AtomicFile.h"
 #include "devices/Model.h"
 #include "frame/AccessGate.h"
 #include "station/ActiveTool.h"
@@ -16,8 +17,10 @@
 #include "platform/OSVersion.h"
 
 #include <QPointer>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <ctime>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -124,6 +127,36 @@ TEST_F(ToolTest, FreshToolGetsItsFoldersDatabaseAndDayLog) {
     EXPECT_TRUE(posted.empty());  // posted, not sent
     QCoreApplication::processEvents();
     EXPECT_EQ(posted, std::vector<int32_t>{MsgToolChanged});
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
+}
+
+// Saves and copies killed in an earlier run leave hidden temporary files;
+// activating a tool removes those of its folder and of the work directory,
+// and nothing else: not a file of the user, not another tool's, not one a
+// writer of this process may still be writing.
+TEST_F(ToolTest, ActivationRemovesTheLeftoversOfKilledWriters) {
+    const QStringList leftovers = {tool() + "parameter/.R1.RZP.5x2.kvztmp", tool() + "PICS/.BILD000.INI.a.kvztmp",
+                                   tool() + "Wartung/sub/.index.htm.q.kvztmp", tool() + ".SETTINGS.INI.0.kvztmp",
+                                   dirs.work + "/.kvz.ini.zz9.kvztmp"};
+    const QStringList kept = {tool() + "parameter/.keep", tool() + "parameter/R1.RZP.kvztmp",
+                              dirs.work + "/TOOLS/OTHER/parameter/.R1.RZP.5x2.kvztmp",
+                              dirs.work + "/TOOLS/.NEW.x.kvztmp"};
+    for (const QString& f : leftovers + kept)
+        ASSERT_TRUE(WriteAll(f, "x")) << f.toStdString();
+    const std::time_t started = AtomicFile::ProcessStart();
+
+    // Written after this process started: a writer of ours may own it.
+    Functions::SetActiveToolDirectorys();
+    for (const QString& f : leftovers + kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+
+    AtomicFile::SetProcessStart(std::time(nullptr) + 1);
+    Functions::SetActiveToolDirectorys();
+    AtomicFile::SetProcessStart(started);
+    for (const QString& f : leftovers)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
     EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
@@ -341,17 +374,25 @@ TEST_F(ToolTest, StopToolStopsScanLogAndHints) {
 // ---- the updater ---------------------------------------------------------------
 
 TEST_F(ToolTest, UpdaterIsStartedOnlyAfterTheOperatorAgreed) {
-    QStringList shown;
-    Functions::SetSystemMessageHook([&](const QString& text, const QString& title) { shown << title + ": " + text; });
     QStringList started;
     Functions::SetUpdaterStarter([&](const QString& program) {
         started << program;
         return true;
     });
-    // Missing: the system's message, no question.
+    // Missing: an error in the station's own box (never the desktop's with
+    // its small button), no question.
+    bool desktopBox = false;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        desktopBox = true;
+        box->accept();
+    });
     EXPECT_FALSE(Functions::DoUpdate());
-    EXPECT_EQ(shown, QStringList{"Tolvex 2: Updater.exe not found!"});
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_FALSE(desktopBox);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, "Updater.exe not found!");
+    EXPECT_EQ(answers.messages[0].kind, 3);
+    EXPECT_EQ(answers.messages[0].buttons, (QStringList{"", "OK", ""}));
+    answers.messages.clear();
 
     ASSERT_TRUE(WriteAll(dirs.program + "/Updater.exe", "#!/bin/sh\n"));
     answers.messageAnswer = 2;

@@ -199,7 +199,8 @@ TEST_F(PortPage, KindsAreChosenByTheirValueAndTheCardDriverRestartsThePc) {
 
     // The card driver (a station that has it): 9600 preselected, COM2, then
     // the baud rate into the driver's key and a restart of the PC after the
-    // orderly stop (the tests' power control refuses).
+    // orderly stop. The tests' power control refuses: the station comes back
+    // (the tool's day log on again, the window shown) and says so.
     OSVersion::SetVersionSource({});
     ports.cmdCancelSettings_Click();
     ports.cmdSetPortSettings_Click();
@@ -208,9 +209,18 @@ TEST_F(PortPage, KindsAreChosenByTheirValueAndTheCardDriverRestartsThePc) {
     EXPECT_TRUE(ports.cbComport.Text().startsWith("COM2"));
     ports.ChooseBaudrate(2);  // 38400
     bus.masterResults = {1};
+    host->window.hide();
+    bus.calls.clear();
     ports.cmdSetPortSettings_Click();
     EXPECT_TRUE(answers.Asked(738));
     EXPECT_EQ(stops, QStringList{"orderly stop"});
+    EXPECT_TRUE(bus.Has("FileLogging(1)"));
+    EXPECT_TRUE(host->window.isVisible());
+    EXPECT_TRUE(host->timer.isActive());
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_EQ(answers.messages.back().kind, 3);
+    EXPECT_TRUE(answers.messages.back().text.startsWith("Der Rechner wurde nicht neu gestartet."))
+        << answers.messages.back().text.toStdString();
     cRegistry reg;
     EXPECT_EQ(reg.ValueEx(CardDriverKey::Root, CardDriverKey::Section(), CardDriverKey::BaudRate(), KeyStore::REG_DWORD,
                           QVariant(qint32(19200)))

@@ -6,6 +6,7 @@
 #include "station/mMain.h"
 #include "frame/OddnessLog.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 
 #include <csignal>
@@ -190,6 +191,38 @@ TEST_F(MainPieces, TermSignalRunsTheOrderlyEnd) {
     // Without a main window the end only gives back the scroll bars and leaves.
     EXPECT_EQ(trace, (std::vector<QString>{"ProgrammEnde", "exit"}));
     mMain::SetTrace({});
+}
+
+// A restart is the whole orderly end first, then the same program file with
+// the arguments it was started with, in place of the process exit.
+TEST_F(MainPieces, RestartEndsInOrderThenStartsTheSameProgramAgain) {
+    std::vector<QString> trace;
+    mMain::SetTrace([&](const QString& s) { trace.push_back(s); });
+    QString program;
+    QStringList arguments;
+    mMain::SetProcessRestart([&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        trace.push_back("started again");
+    });
+    mMain::RestartProgram();
+    mMain::SetProcessRestart({});
+    mMain::SetTrace({});
+    // The hook returned (a real restart never does): the process ends.
+    EXPECT_EQ(trace, (std::vector<QString>{"ProgrammEnde", "restart", "started again", "exit"}));
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(QFileInfo(program).canonicalFilePath(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    ASSERT_EQ(arguments.size(), QCoreApplication::arguments().size());
+    EXPECT_EQ(arguments.mid(1), QCoreApplication::arguments().mid(1));
+
+    // An end already under way is no restart.
+    trace.clear();
+    exits.clear();
+    mMain::SetTrace([&](const QString& s) { trace.push_back(s); });
+    mMain::RestartProgram();
+    mMain::SetTrace({});
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(exits, std::vector<int>{0});
 }
 
 TEST_F(MainPieces, ButtonTextsFollowTheLanguage) {

@@ -153,11 +153,27 @@ TEST_F(OldToolImportTest, ConvertsGoodViewsAndReportsTheRest) {
     EXPECT_EQ(Ini(main, "VALUE_001", "W"), "100");
     EXPECT_EQ(Ini(main, "VALUE_001", "H"), "50");
     EXPECT_EQ(Ini(main, "VALUE_002", "ZONE"), "2");
-    // The area without a target is left out, so the one behind it is read.
-    EXPECT_EQ(Ini(main, "TOUCH_001", "BILD"), "SIDE");
-    EXPECT_EQ(Ini(main, "TOUCH_002", "BILD"), "BACK");
-    EXPECT_EQ(Ini(main, "TOUCH_002", "W"), "10");
-    EXPECT_EQ(Ini(main, "TOUCH_003", "X"), "<none>");
+    // Every area keeps its number, place and size; the one whose target is
+    // "?" has no BILD key.
+    const struct {
+        const char* section;
+        const char* x;
+        const char* w;
+        const char* bild;
+    } areas[] = {
+        {"TOUCH_001", "1", "2", "SIDE"},
+        {"TOUCH_002", "5", "2", "<none>"},
+        {"TOUCH_003", "9", "10", "BACK"},
+        {"TOUCH_004", "<none>", "<none>", "<none>"},
+    };
+    for (const auto& a : areas) {
+        SCOPED_TRACE(a.section);
+        EXPECT_EQ(Ini(main, a.section, "X"), a.x);
+        EXPECT_EQ(Ini(main, a.section, "W"), a.w);
+        EXPECT_EQ(Ini(main, a.section, "BILD"), a.bild);
+    }
+    EXPECT_EQ(Ini(main, "TOUCH_002", "Y"), "6");
+    EXPECT_EQ(Ini(main, "TOUCH_002", "H"), "2");
 
     // Zones above 270 are not written.
     EXPECT_EQ(Ini(side, "VALUE_270", "ZONE"), "270");

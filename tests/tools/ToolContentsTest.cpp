@@ -191,6 +191,67 @@ TEST_F(ToolContents, CopyingAToolByDroppingItOnADrive) {
     EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
 }
 
+// A new tool's folders are empty until something is saved there; the copy
+// takes them along as empty folders, to a stick and back.
+TEST_F(ToolContents, AToolWithAnEmptyFolderGoesToAStickAndBack) {
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    MakeTool(WorkTools(), "FRESH", {"parameter/R1.rzp", "SETTINGS.INI"});
+    ASSERT_TRUE(QDir().mkpath(WorkTools() + "FRESH/PICS"));
+    model.SearchLogicalDrives();
+    model.lvwDrives_ItemClick(DriveKey(fixed));
+    std::unique_ptr<QMimeData> drag(model.lvwTools.DragData(KeyOf(model.lvwTools, "FRESH")));
+    model.lvwDrives_OLEDragDrop(drag.get(), DriveKey(stick));
+    EXPECT_TRUE(answers.Asked(584)) << answers.ReportsText();
+    EXPECT_FALSE(answers.Asked(610));
+    EXPECT_TRUE(QFileInfo(StickTools() + "FRESH/PICS").isDir());
+    EXPECT_TRUE(QFile::exists(StickTools() + "FRESH/parameter/R1.rzp"));
+
+    // Back under another name.
+    answers.messages.clear();
+    typed = {"FRESH2"};
+    model.lvwDrives_ItemClick(DriveKey(stick));
+    drag.reset(model.lvwTools.DragData(KeyOf(model.lvwTools, "FRESH")));
+    model.lvwDrives_OLEDragDrop(drag.get(), DriveKey(fixed));
+    EXPECT_TRUE(answers.Asked(584)) << answers.ReportsText();
+    EXPECT_TRUE(QFileInfo(WorkTools() + "FRESH2/PICS").isDir());
+    EXPECT_TRUE(QDir(WorkTools() + "FRESH2/PICS").isEmpty());
+    EXPECT_EQ(ReadAll(WorkTools() + "FRESH2/parameter/R1.rzp"), "parameter/R1.rzp");
+    EXPECT_TRUE(answers.reports.empty()) << answers.ReportsText();
+}
+
+// A tool brought from a stick may hold links out of its folder and the
+// leftovers of a killed save: neither is copied, and the copy's message
+// names the links and stays until it is answered.
+TEST_F(ToolContents, LinksAndLeftoversOfAToolStayBehind) {
+    answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
+    MakeTool(net, "outside", {"secret.ini"});
+    const QString tool = MakeTool(StickTools(), "FOREIGN", {"parameter/R1.rzp", "SETTINGS.INI"}) + "/";
+    ASSERT_TRUE(QFile::link(net + "outside/secret.ini", tool + "parameter/OUT.RZP"));
+    ASSERT_TRUE(QFile::link(net + "outside", tool + "Wartung"));
+    ASSERT_TRUE(QFile::link(net + "outside/secret.ini", tool + "Import.Ini"));
+    WriteAll(tool + "parameter/.R1.rzp.k3j9.kvztmp", "half a recipe");
+    model.SearchLogicalDrives();
+    model.lvwDrives_ItemClick(DriveKey(stick));
+    std::unique_ptr<QMimeData> drag(model.lvwTools.DragData(KeyOf(model.lvwTools, "FOREIGN")));
+    model.lvwDrives_OLEDragDrop(drag.get(), DriveKey(fixed));
+
+    const QString copy = WorkTools() + "FOREIGN/";
+    EXPECT_EQ(ReadAll(copy + "parameter/R1.rzp"), "parameter/R1.rzp");
+    EXPECT_EQ(ReadAll(copy + "SETTINGS.INI"), "SETTINGS.INI");
+    for (const char* gone : {"parameter/OUT.RZP", "Wartung", "Import.Ini", "parameter/.R1.rzp.k3j9.kvztmp"})
+        EXPECT_FALSE(QFileInfo(copy + gone).exists() || QFileInfo(copy + gone).isSymLink()) << gone;
+    const modHinweis::MsgRequest* done = nullptr;
+    for (const auto& m : answers.messages)
+        if (m.text.startsWith(t(584)))
+            done = &m;
+    ASSERT_TRUE(done) << answers.ReportsText();
+    EXPECT_EQ(done->kind, 0);
+    for (const char* named : {"parameter/OUT.RZP", "Wartung", "Import.Ini"})
+        EXPECT_TRUE(done->text.contains(QString("\r\n") + named)) << done->text.toStdString();
+    EXPECT_FALSE(done->text.contains("kvztmp"));
+    EXPECT_EQ(ReadAll(net + "outside/secret.ini"), "secret.ini");
+}
+
 TEST_F(ToolContents, CopyingRecipesAndFoldersOntoTools) {
     answers.onMessage = [](const modHinweis::MsgRequest&) -> int16_t { return 1; };
     Open("MOULD");

@@ -40,8 +40,14 @@ class FakeClock : public SystemClock {
 class FakePower : public System::PowerControl {
  public:
   int reboots = 0, powerOffs = 0;
-  void PowerOff(bool) override { ++powerOffs; }
-  void Reboot(bool) override { ++reboots; }
+  bool PowerOff(bool, QString&) override {
+    ++powerOffs;
+    return true;
+  }
+  bool Reboot(bool, QString&) override {
+    ++reboots;
+    return true;
+  }
 };
 
 TEST(DateTimeModel, RunningClockWrapsAtMidnightWithoutTheDate) {

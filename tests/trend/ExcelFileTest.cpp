@@ -5,6 +5,7 @@
 #include "trend/ExcelFile.h"
 #include "trend/TrendExport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace trendtest;
@@ -14,7 +15,7 @@ namespace {
 // The bytes of a file with no cells, from the format's tables.
 QByteArray EmptySheet()
 {
-    QByteArray b = QByteArray::fromHex("0900040002000a00") + QByteArray::fromHex("1f0002001700");
+    QByteArray b = QByteArray::fromHex("0900040002001000") + QByteArray::fromHex("1f0002001700");
     const char* formats[] = {"General", "0", "0.00", "#,##0", "#,##0.00", "#,##0\\ \"$\";\\-#,##0\\ \"$\"",
                              "#,##0\\ \"$\";[Red]\\-#,##0\\ \"$\"", "#,##0.00\\ \"$\";\\-#,##0.00\\ \"$\"",
                              "#,##0.00\\ \"$\";[Red]\\-#,##0.00\\ \"$\"", "0%", "0.00%", "0.00E+00", "dd/mm/yy",
@@ -120,32 +121,47 @@ TEST_F(ExcelFileTest, AFileThatCannotBeMadeOrWrittenIsAFailureAndLeavesNothing)
     EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList{QStringLiteral("sheet.xls")}) << "no temporary file left";
 }
 
-TEST_F(ExcelFileTest, TheTrendSheetReadsBackWithItsRowsAndColumns)
-{
-    KvzModel::Reset();
-    Zones(1).ZoneName = QStringLiteral("Düse 1");
-    Zones(2).ZoneName = QStringLiteral("Platte");
+// The sheet of three lines with values at points 704 (newest), 703 (only
+// line 3), 10 (only line 1) and 0 (never exported), written as the export
+// writes it.
+class TrendSheetTest : public ExcelFileTest {
+protected:
+    void SetUp() override
+    {
+        ExcelFileTest::SetUp();
+        KvzModel::Reset();
+        Zones(1).ZoneName = QStringLiteral("Düse 1");
+        Zones(2).ZoneName = QStringLiteral("Platte");
+        trend::TrendModel& m = rig.model;
+        m.TrendLineCount = 3;
+        m.TrendLines[1].Zone = 1;
+        m.TrendLines[1].Kind = trend::KindActual;
+        m.TrendLines[2].Zone = 1;
+        m.TrendLines[2].Kind = trend::KindSetpoint;
+        m.TrendLines[3].Zone = 2;
+        m.TrendLines[3].Kind = trend::KindOutput;
+        m.TrendSecPerPoint = 10.0f;
+        m.TrendEnd = At(QDate(2024, 3, 24), 12, 0, 0);
+        m.TrendLines[1].Values[704] = 231;
+        m.TrendLines[2].Values[704] = 230;
+        m.TrendLines[3].Values[704] = -5;
+        m.TrendLines[3].Values[703] = 40;
+        m.TrendLines[1].Values[10] = 20;
+        m.TrendLines[1].Values[0] = 99;
+        QString error;
+        ASSERT_TRUE(trend::WriteTrendSheet(m, path(), &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        KvzModel::Reset();
+        ExcelFileTest::TearDown();
+    }
     ModelRig rig;
-    trend::TrendModel& m = rig.model;
-    m.TrendLineCount = 3;
-    m.TrendLines[1].Zone = 1;
-    m.TrendLines[1].Kind = trend::KindActual;
-    m.TrendLines[2].Zone = 1;
-    m.TrendLines[2].Kind = trend::KindSetpoint;
-    m.TrendLines[3].Zone = 2;
-    m.TrendLines[3].Kind = trend::KindOutput;
-    m.TrendSecPerPoint = 10.0f;
-    m.TrendEnd = At(QDate(2024, 3, 24), 12, 0, 0);
-    // Values at points 704 (newest), 703 (only line 3), 10 (only line 1) and 0
-    // (never exported).
-    m.TrendLines[1].Values[704] = 231;
-    m.TrendLines[2].Values[704] = 230;
-    m.TrendLines[3].Values[704] = -5;
-    m.TrendLines[3].Values[703] = 40;
-    m.TrendLines[1].Values[10] = 20;
-    m.TrendLines[1].Values[0] = 99;
-    QString error;
-    ASSERT_TRUE(trend::WriteTrendSheet(m, path(), &error)) << error.toStdString();
+};
+
+TEST_F(TrendSheetTest, TheTrendSheetReadsBackWithItsRowsAndColumns)
+{
+    const trend::TrendModel& m = rig.model;
     const biff::Sheet s = biff::Read(kvztest::ReadAll(path()));
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.formats.size(), 24u);
@@ -167,7 +183,53 @@ TEST_F(ExcelFileTest, TheTrendSheetReadsBackWithItsRowsAndColumns)
     EXPECT_EQ(s.cells.at({3, 3}).type, 3);
     EXPECT_EQ(s.cells.at({3, 3}).number, -5.0) << "a NUMBER record keeps the sign";
     EXPECT_EQ(s.cells.count({4, 0}), 0u);
-    KvzModel::Reset();
+}
+
+// The exported sheet as another program reads it: Debian's xlrd, which
+// checks the file's begin record as spreadsheet programs do. Each cell comes
+// back as "row,column,type,value".
+TEST_F(TrendSheetTest, AnIndependentReaderReadsTheTrendSheet)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const char* reader = R"py(
+import sys
+try:
+    import xlrd
+except ImportError:
+    print("python3-xlrd is not installed (scripts/setup.sh installs it)")
+    sys.exit(3)
+book = xlrd.open_workbook(sys.argv[1], encoding_override="cp1252")
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype != xlrd.XL_CELL_EMPTY:
+            print("%d,%d,%d,%s" % (r, c, cell.ctype, cell.value))
+)py";
+    const trend::TrendModel& m = rig.model;
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(reader), path()});
+    ASSERT_TRUE(p.waitForStarted()) << "no " << python.toStdString() << ": scripts/setup.sh installs python3-xlrd";
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    const QStringList cells = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Types: 1 text, 2 number.
+    const QStringList expected = {
+        QStringLiteral("0,0,1,") + LNG_Main::GetText(1273),
+        QStringLiteral("0,1,1,D\u00fcse 1 X"),
+        QStringLiteral("0,2,1,D\u00fcse 1 W"),
+        QStringLiteral("0,3,1,Platte Y"),
+        QStringLiteral("1,0,1,") + trend::PointTimeText(m.TrendEnd - 694 * 10.0 / 86400.0),
+        QStringLiteral("1,1,2,20.0"),
+        QStringLiteral("2,0,1,") + trend::PointTimeText(m.TrendEnd - 10.0 / 86400.0),
+        QStringLiteral("2,3,2,40.0"),
+        QStringLiteral("3,0,1,") + trend::PointTimeText(m.TrendEnd),
+        QStringLiteral("3,1,2,231.0"),
+        QStringLiteral("3,2,2,230.0"),
+        QStringLiteral("3,3,2,-5.0"),
+    };
+    EXPECT_EQ(cells, expected);
 }
 
 }  // namespace

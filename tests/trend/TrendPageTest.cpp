@@ -283,24 +283,34 @@ protected:
 
 TEST_F(TrendExportTest, TheSheetLandsOnTheRemovableDrive)
 {
-    QString told;
+    // The station's own box tells where the sheet went.
     bool reentered = false;
+    modHinweis::SetAnswerProvider([&](const modHinweis::MsgRequest& m) {
+        messages.push_back(m);
+        if (m.text.startsWith(LNG_Main::GetText(1274))) {
+            // A second start while the first one is not finished does nothing.
+            page->CreateXLS();
+            reentered = true;
+        }
+        return int16_t(2);
+    });
+    bool desktopBox = false;
     kvztest::OnNextModal<QMessageBox>([&](QMessageBox* box) {
-        told = box->text();
-        // A second start while the first one is not finished does nothing.
-        page->CreateXLS();
-        reentered = true;
+        desktopBox = true;
         box->accept();
     });
     page->CreateXLS();
+    EXPECT_FALSE(desktopBox) << "the desktop's box with its small button";
     ASSERT_TRUE(reentered);
     ASSERT_EQ(Exports(), QStringList{QStringLiteral("20240324-1100.xls")});
-    EXPECT_EQ(told, LNG_Main::GetText(1274) + QLatin1Char('\n') + usb + QStringLiteral("20240324-1100.xls"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, LNG_Main::GetText(1274) + QStringLiteral("\r\n") + usb + QStringLiteral("20240324-1100.xls"));
+    EXPECT_EQ(messages[0].kind, 0);
+    EXPECT_EQ(messages[0].buttons, (QStringList{QString(), QStringLiteral("OK"), QString()}));
     const biff::Sheet s = biff::Read(kvztest::ReadAll(usb + Exports()[0]));
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.cells.at({0, 1}).text, QStringLiteral("Z1 X"));
     EXPECT_GT(s.cells.size(), 700u);
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(TrendExportTest, WithoutADriveTheOperatorSearchesAgainOrCancels)
@@ -318,16 +328,11 @@ TEST_F(TrendExportTest, WithoutADriveTheOperatorSearchesAgainOrCancels)
 
 TEST_F(TrendExportTest, AFileThatCannotBeWrittenIsReportedNotSaved)
 {
-    bool saved = false;
-    kvztest::OnNextModal<QMessageBox>([&](QMessageBox* box) {
-        saved = true;
-        box->accept();
-    });
     {
         WriteLimit full(2048);
         page->CreateXLS();
     }
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(MessagesWith(1274), 0) << "not saved";
     ASSERT_EQ(MessagesWith(385), 1);
     EXPECT_EQ(messages.back().kind, 3);
     EXPECT_TRUE(Exports().isEmpty()) << "no half file";

@@ -8,6 +8,10 @@
 
 #include <QDir>
 
+#include <unistd.h>
+
+#include "support/WriteLimit.h"
+
 namespace {
 
 using namespace viewstest;
@@ -394,6 +398,65 @@ TEST_F(ViewOverviewTest, AnExchangeThatCannotBeCompletedChangesNothing) {
         EXPECT_TRUE(m.panel.setMainEnabled);
         editor.SetConfig(false, true);
     }
+}
+
+TEST_F(ViewOverviewTest, AnExchangeCutOffAfterAnyStepLeavesTheOldOrTheNewMainView) {
+    // The station is killed after rename k of the six; the next showing of
+    // the main view (the tool's load) finds what it left.
+    const auto cutOffAfter = [&](int k) {
+        filelimit::InChild(RLIM_INFINITY, [&] {
+            ViewFiles::SetSwapStepHook([k](int step) {
+                if (step == k)
+                    ::_exit(0);
+            });
+            QString failure;
+            ViewFiles::SwapMainView(pics, "004", failure);
+            return QByteArray();
+        });
+    };
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        QDir(pics).removeRecursively();
+        QDir().mkpath(pics);
+        Views({"000", "001", "004"});
+        const QByteArray bmp000 = kvztest::ReadAll(file("BILD000.BMP"));
+        const QByteArray bmp004 = kvztest::ReadAll(file("BILD004.BMP"));
+        const QStringList all = files();
+        cutOffAfter(k);
+        if (k == 2)  // the state the station used to start with: no main view
+            EXPECT_FALSE(QFile::exists(file("BILD000.BMP")) || QFile::exists(file("BILD000.INI")));
+        IniFile::ClearCache();
+        messages.clear();
+        editor.LoadBild("000");
+        const bool complete = k == 6;
+        EXPECT_EQ(m.name, complete ? "V004" : "V000");
+        EXPECT_EQ(ViewFile::ReadName(file("BILD004.INI")), complete ? "V000" : "V004");
+        EXPECT_EQ(kvztest::ReadAll(file("BILD000.BMP")), complete ? bmp004 : bmp000);
+        EXPECT_EQ(kvztest::ReadAll(file("BILD004.BMP")), complete ? bmp000 : bmp004);
+        EXPECT_EQ(files(), all);
+        EXPECT_TRUE(messages.empty());
+
+        // And the next exchange works.
+        QString failure;
+        EXPECT_TRUE(ViewFiles::SwapMainView(pics, "004", failure)) << failure.toStdString();
+        EXPECT_EQ(ViewFile::ReadName(file("BILD000.INI")), complete ? "V000" : "V004");
+        EXPECT_EQ(files(), all);
+    }
+
+    // Files of the exchange removed by hand meanwhile: nothing is guessed,
+    // the operator hears of it, and no exchange starts over it.
+    QDir(pics).removeRecursively();
+    QDir().mkpath(pics);
+    Views({"000", "004"});
+    cutOffAfter(3);
+    QFile::remove(file("BILD---.INI"));
+    messages.clear();
+    editor.LoadBild("000");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Ein unterbrochener Wechsel der Hauptansicht")) << messages[0].text.toStdString();
+    QString failure;
+    EXPECT_FALSE(ViewFiles::SwapMainView(pics, "004", failure));
+    EXPECT_TRUE(failure.contains("BILD---.XCH")) << failure.toStdString();
 }
 
 TEST_F(ViewOverviewTest, DeletingAViewRemovesExactlyItsTwoFiles) {
