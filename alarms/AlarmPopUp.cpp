@@ -11,6 +11,7 @@
 
 #include "devices/Model.h"
 #include "devices/kvzAlarms.h"
+#include "frame/Algorithmen.h"
 #include "frame/ErrPtnr.h"
 #include "frame/ProgramState.h"
 #include "frame/LNG_Main.h"
@@ -51,6 +52,12 @@ QRect AlarmPopUpModel::Place(int k, int innerWidth) {
 
 int AlarmPopUpModel::HeightFor(int kinds) { return kinds <= 1 ? SmallHeightPx : std::min(kinds, 7) * 42 + 62; }
 
+touch::FittedText AlarmPopUpModel::BarText(const Bar& bar, const QFont& font) {
+    // From 5 pixels into the bar to 3 before its end: the window is 223
+    // pixels wide, so a long alarm text is drawn smaller or cut visibly.
+    return touch::fitText(bar.text, font, bar.place.right() - 3 - (bar.place.left() + 5), 8.25);
+}
+
 QColor AlarmPopUpModel::Light(int32_t bgr) {
     const QColor c = FromBgr(bgr);
     return QColor(std::min(c.red() + 20, 255), std::min(c.green() + 20, 255), std::min(c.blue() + 20, 255));
@@ -83,6 +90,8 @@ void AlarmPopUpModel::Draw(int innerWidth) {
             bar.dark = FromBgr(source_.colour(j));
             bar.light = Light(source_.colour(j));
             bar.text = StringFunctions::Sprintf(QStringLiteral("([*]x)  [*]"), bar.count, source_.text(j));
+            // Dark on light alarm colours (yellow), light on dark ones.
+            bar.ink = FromBgr(int32_t(Zeichnen::GetContrastTextColor(uint32_t(source_.colour(j)))));
             bars_.push_back(bar);
         }
     }
@@ -200,9 +209,11 @@ void frmAlarmPopUp::paintEvent(QPaintEvent*) {
         const int mid = (r.top() + r.bottom()) / 2;
         p.fillRect(QRect(QPoint(r.left(), r.top()), QPoint(r.right() - 1, mid - 1)), bar.light);
         p.fillRect(QRect(QPoint(r.left(), mid), QPoint(r.right() - 1, mid + 19)), bar.dark);
+        const touch::FittedText shown = AlarmPopUpModel::BarText(bar, font());
+        p.setFont(shown.font);
         const int d = (r.bottom() - r.top()) - p.fontMetrics().height();
-        p.setPen(Qt::white);
-        p.drawText(QPoint(r.left() + 5, r.top() + d / 2 + p.fontMetrics().ascent()), bar.text);
+        p.setPen(bar.ink);
+        p.drawText(QPoint(r.left() + 5, r.top() + d / 2 + p.fontMetrics().ascent()), shown.text);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "touch/FitText.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -40,6 +42,7 @@ public:
         int count = 0;
         QRect place;
         QColor light, dark;
+        QColor ink;  // the text's colour, readable on the bar
         QString text;
     };
 
@@ -59,6 +62,8 @@ public:
     static int HeightFor(int kinds);
     // The light colour of a bar's top half: every byte plus 20, at most 255.
     static QColor Light(int32_t bgr);
+    // The bar's text as it is drawn in the window's font.
+    static touch::FittedText BarText(const Bar& bar, const QFont& font);
 
     // Form_Click at the last press: the message listing the zones whose most
     // significant alarm is now the kind shown there; empty when nothing is

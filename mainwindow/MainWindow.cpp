@@ -5,6 +5,7 @@
 #include "devices/OnlineMode.h"
 #include "devices/PortSetup.h"
 #include "devices/TemperatureUnit.h"
+#include "frame/CaptionLine.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
@@ -103,6 +104,11 @@ MainWindow::MainWindow()
     });
 
     statusBar_ = new StatusBar(this);
+    // The title (tool, recipe, the mark that the recipe differs) in the strip
+    // below the status bar, where a window manager's title bar would push the
+    // window off a 1024 x 768 screen and a panel without one shows none.
+    const int captionTop = StatusBar::Top + StatusBar::Height;
+    CaptionLine::Embed(this, QRect(0, captionTop, Width, Height - captionTop));
     connect(statusBar_, &StatusBar::itemClicked, this, [this](int item) { lblStatusbar_Click(item); });
     connect(statusBar_, &StatusBar::snapperClicked, this, [this] { cmdSnapper_Click(); });
 
@@ -395,6 +401,12 @@ void MainWindow::Load() {
         return;
     ep.Step(30, [&] {
         trace(30);
+        // The first picture shows the clock, the alarm state, the outputs and
+        // the zones as they are, not the captions of the design: the clock
+        // and both phases of the cycle run once before the window shows.
+        clock_->Tick();
+        cycle_->Tick();
+        cycle_->Tick();
         tmrAnimate_->setInterval(45);
         tmrAnimate_->start();
         tmrDate_->start();

@@ -6,6 +6,7 @@
 #include "mainwindow/MainState.h"
 #include "mainwindow/ParametersApi.h"
 #include "mainwindow/StatusSink.h"
+#include "touch/FitText.h"
 #include "touch/TouchUi.h"
 
 #include <QEvent>
@@ -98,7 +99,9 @@ StatusBar::StatusBar(QWidget* window) : QWidget(window) {
     for (int i = 0; i < 9; ++i) {
         const ItemLayout& l = kItems[i];
         QWidget* parent = i == ItemAction ? pnlWait_ : this;
-        auto* label = new QLabel(parent);
+        // A fixed width each: a long alarm text ("Negative Temp.-Abweichung")
+        // or user name is drawn a little smaller, or cut with an ellipsis.
+        auto* label = new touch::FitLabel(std::min(l.points, std::max(6.0, l.points * 0.8)), parent);
         label->setObjectName(QStringLiteral("lblStatusbar%1").arg(i));
         label->setFont(touch::screenFont(QStringLiteral("Arial"), l.points, l.bold));
         label->setAlignment(i == ItemAction ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignHCenter | Qt::AlignVCenter);
@@ -119,6 +122,18 @@ StatusBar::StatusBar(QWidget* window) : QWidget(window) {
             paintBackground(label, colours_[size_t(i)]);
         label->installEventFilter(this);
         items_[size_t(i)] = label;
+    }
+    // The boost mark (from 747) lies over the last pixels of the alarm item
+    // (up to 754): an item's text keeps clear of an item laid over its end.
+    for (int i = 0; i < 9; ++i) {
+        int covered = 0;
+        for (int j = i + 1; j < 9 && i != ItemAction; ++j) {
+            const ItemLayout& l = kItems[i];
+            if (j != ItemAction && kItems[j].left > l.left && kItems[j].left < l.left + l.width)
+                covered = std::max(covered, l.left + l.width - kItems[j].left);
+        }
+        if (covered > 0)
+            items_[size_t(i)]->setContentsMargins(0, 0, covered, 0);
     }
     // Design-time captions.
     items_[ItemClock]->setText(QStringLiteral("15:03"));

@@ -144,6 +144,23 @@ int BusTerminal::Text1_KeyPress(int keyAscii) {
     return key;
 }
 
+void BusTerminal::Text1_Click() {
+    ErrPtnr::Proc ep(kModule, QStringLiteral("Text1_Click"));
+    QString entered;
+    bool confirmed = false;
+    if (!ep.Step(1, [&] { confirmed = SettingsHooks::Keyb(LNG_Main::GetText(797), Text1, entered); }) || !confirmed)
+        return;
+    ep.Step(2, [&] {
+        // Taken as if typed into the box; SET ends the line as Enter does.
+        QString line;
+        for (const QChar c : entered)
+            line += c == QLatin1Char('g') ? c : c.toUpper();
+        Text1 = line;
+        emit changed();
+        doSendUserCmd();
+    });
+}
+
 bool BusTerminal::IsValidCommand(const QString& line) {
     if (line.size() < 3 || line.size() > MaxLine)
         return false;

@@ -47,6 +47,8 @@ public:
 
     // A typed character as the box takes it (Enter also sends the line).
     int Text1_KeyPress(int keyAscii);
+    // A touch on the box: the line on the on-screen keyboard, sent on SET.
+    void Text1_Click();
     void doSendUserCmd();
     // True when the line may go to the bus: "G", the address 00..27 in
     // characters 2 and 3, an "=", at most MaxLine characters, no control

@@ -173,6 +173,8 @@ void frmConfig::layoutPages() {
 void frmConfig::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPages();
+    if (grids_[0])
+        showGroups();
 }
 
 QWidget* frmConfig::Page(int page) const { return page >= 0 && page < Pages ? pages_[size_t(page)] : nullptr; }
@@ -303,7 +305,10 @@ void frmConfig::showGroups() {
     // whole pixels, each with its border, so that none covers the next.
     const int top = touch::px(GroupTables::TablesTop - 300);
     const int captionTop = touch::px(GroupTables::TablesTop - 300 - 540);
-    const int pageWidth = pages_[2]->width() > 0 ? pages_[2]->width() : width();
+    // The page's own width is only known once the pages were laid out, long
+    // after the load placed the captions; the stack that holds it is placed
+    // with the dialog.
+    const int pageWidth = stack_->width();
     int left = touch::px(groups_.TableLeft(GroupTables::General));
     for (int i = 0; i < 4; ++i) {
         Grid& g = groups_.Table(i);
@@ -480,6 +485,8 @@ void frmConfig::buildService(QWidget* page) {
     Text2_->setPalette(grey);
     connect(Text1_, &QLineEdit::textChanged, this, [this](const QString& text) { terminal_.Text1 = text; });
     connect(&terminal_, &BusTerminal::changed, this, [this] {
+        if (Text1_->text() != terminal_.Text1)
+            Text1_->setText(terminal_.Text1);
         Text2_->setPlainText(terminal_.Text2);
         Text2_->repaint();
     });
@@ -823,6 +830,12 @@ bool frmConfig::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return false;
+    }
+    if (watched == Text1_ && type == QEvent::MouseButtonRelease) {
+        // A touch opens the on-screen keyboard, as on every text field.
+        if (Text1_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            terminal_.Text1_Click();
+        return true;
     }
     const bool press = type == QEvent::MouseButtonPress;
     const bool dbl = type == QEvent::MouseButtonDblClick;

@@ -5,6 +5,7 @@
 #include "devices/kvzAlarms.h"
 #include "devices/kvzDatabase.h"
 #include "frame/Algorithmen.h"
+#include "frame/CaptionLine.h"
 #include "frame/Cp1252.h"
 #include "frame/ErrPtnr.h"
 #include "frame/IniFile.h"
@@ -143,6 +144,9 @@ void SetBusLibraryFile(const QString& path) { g_libraryFile = path; }
 void SetProgramFolder(const QString& folder) { g_programFolder = folder; }
 
 bool Main() {
+    // Every dialog shows its title inside itself, also where no window
+    // manager draws title bars.
+    CaptionLine::Install();
     // Errors of the common-controls set-up were passed over; Qt has none.
     if (g_programFolder.isEmpty())
         Functions::InitAppPath();

@@ -1,6 +1,8 @@
 #include "touch/uChoiceBox.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QResizeEvent>
 #include <cmath>
@@ -34,6 +36,7 @@ uChoiceBox::uChoiceBox(QWidget* parent, const char* module, const QString& defau
   label_->setWordWrap(true);
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   label_->setFont(touch::screenFont(QStringLiteral("Arial"), fontPoints));
+  caption_ = defaultCaption;
   label_->setText(defaultCaption);
   shape_->setFill(touch::vbColor(backColor_, palette()));
   setForeColor(0);
@@ -69,10 +72,26 @@ void uChoiceBox::UserControl_Resize() {
 void uChoiceBox::Label1_Change() {
   ErrPtnr::Proc ep(module_, "Label1_Change");
   ep.Step(1, [&] {
-    // The label sizes its height to its wrapped text.
-    const int w = px(labelWidth_);
-    const int hPx = std::max(label_->heightForWidth(w), label_->fontMetrics().height());
-    label_->setGeometry(px(labelLeft_), px(centred(twips(height()), twips(hPx))), w, hPx);
+    // The label wraps at its design width and sizes its height to its text.
+    // A single word wider than that ("Gruppenlos", "Auswahl") takes the
+    // room up to the mark rather than losing its end; only a word wider
+    // than all of that room is cut, with an ellipsis.
+    const QFontMetrics fm = label_->fontMetrics();
+    const int left = px(labelLeft_);
+    // Where the mark stands (or will, once the control is laid out).
+    const int markLeft = mark_ ? px(twips(width()) - markW_ - 75) : width();
+    const int room = std::max(px(labelWidth_), markLeft - left - 2);
+    const QStringList words = caption_.split(QLatin1Char(' '));
+    int w = px(labelWidth_);
+    const QFontMetricsF exact(label_->font());
+    for (const QString& word : words) w = std::max(w, int(std::ceil(exact.horizontalAdvance(word))));
+    w = std::min(w, room);
+    QStringList shown;
+    for (const QString& word : words) shown << fm.elidedText(word, Qt::ElideRight, w);
+    const QString text = shown.join(QLatin1Char(' '));
+    if (label_->text() != text) label_->setText(text);
+    const int hPx = std::max(label_->heightForWidth(w), fm.height());
+    label_->setGeometry(left, px(centred(twips(height()), twips(hPx))), w, hPx);
   });
 }
 
@@ -90,10 +109,10 @@ void uChoiceBox::setBackColor(uint32_t colour) {
   shape_->setFill(touch::vbColor(colour, palette()));
 }
 
-QString uChoiceBox::caption() const { return label_->text(); }
+QString uChoiceBox::caption() const { return caption_; }
 
 void uChoiceBox::setCaption(const QString& text) {
-  label_->setText(text);
+  caption_ = text;
   Label1_Change();
 }
 

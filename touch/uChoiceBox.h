@@ -60,6 +60,7 @@ class uChoiceBox : public QWidget {
   QString defaultCaption_;
   uShape* shape_;
   QLabel* label_;
+  QString caption_;  // as set; the label shows it fitted to its room
   QWidget* mark_ = nullptr;
   int markW_ = 0, markH_ = 0;
   int labelLeft_, labelWidth_;

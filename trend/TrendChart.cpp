@@ -462,11 +462,17 @@ QImage TrendChart::TimeImage(int width, int height, double end, const TrendModel
     img.fill(background);
     QPainter p(&img);
     p.setFont(PixelFont(14));
+    const QFontMetrics fm(p.font());
     for (const TimeTick& t : TimeTicks(end, m.TrendSpan, m.TrendPointCount, m.TrendSecPerPoint)) {
         p.setPen(GridPen());
         p.drawLine(t.x, 0, t.x, 8);
+        // A time the axis can show only in part ("35", "00:0") is left out;
+        // its tick stays.
+        const int left = t.x - 12;
+        if (left < 0 || left + fm.horizontalAdvance(t.label) > width)
+            continue;
         p.setPen(Qt::black);
-        TextAt(p, t.x - 12, 8, t.label);
+        TextAt(p, left, 8, t.label);
     }
     return img;
 }

@@ -1,6 +1,8 @@
 #include "views/PageControls.h"
 
 #include "devices/Model.h"
+#include "frame/LNG_Main.h"
+#include "frame/WrapButton.h"
 #include "views/ViewCanvas.h"
 #include "views/ViewEditor.h"
 #include "views/ViewModel.h"
@@ -242,7 +244,8 @@ ContextPanelWidget::ContextPanelWidget(ViewEditor& editor, QWidget* parent) : QF
     }
 
     auto viewButton = [this](const char* name, int row) {
-        auto* b = new QPushButton(this);
+        // "als Hauptansicht setzen" takes two lines of the narrow panel.
+        auto* b = new WrapButton(this);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(8, 26 + row * 44, 121, 40);
         return b;
@@ -258,10 +261,9 @@ ContextPanelWidget::ContextPanelWidget(ViewEditor& editor, QWidget* parent) : QF
 }
 
 void ContextPanelWidget::SetCaptions() {
-    // The view buttons' captions are the design's own, in every language.
-    cmdEditView_->setText(QStringLiteral("Bearbeiten"));
-    cmdSetMainView_->setText(QStringLiteral("als Hauptansicht\nsetzen"));
-    cmdRenameView_->setText(QStringLiteral("umbenennen"));
+    cmdEditView_->setText(LNG_Main::GetText(1474));
+    cmdSetMainView_->setText(LNG_Main::GetText(1473));
+    cmdRenameView_->setText(LNG_Main::GetText(1472));
 }
 
 void ContextPanelWidget::Sync() {

@@ -225,12 +225,20 @@ void DiagnosisPage::ShowPreview() {
         delete pages_.back();
         pages_.pop_back();
     }
-    const double h = model_.PageHeightMm();
+    // A page wider than the room beside the scroll bar (the printer's paper
+    // is large, or set to landscape by another printout) is shown smaller:
+    // its right margin with the state icons stays in sight.
+    const int room = fraPreview_->width() - vscroll_->width() - Px(150);
     for (int i = 0; i < count; ++i) {
-        pages_[size_t(i)]->setPixmap(QPixmap::fromImage(model_.Page(i)));
+        QPixmap picture = QPixmap::fromImage(model_.Page(i));
+        if (picture.width() > room && room > 0)
+            picture = picture.scaledToWidth(room, Qt::SmoothTransformation);
+        pages_[size_t(i)]->setPixmap(picture);
         pages_[size_t(i)]->adjustSize();
         pages_[size_t(i)]->show();
     }
+    // The pages as shown, in millimetres of the scroll bar.
+    const double h = pages_[0]->height() / k;
     const double frameMm = fraPreview_->height() / k;
     const double content = kPageTop / k + count * h + (count - 1) * kPageGap / k + 200.0 / 15.0 / k;
     vscroll_->setRange(0, std::max(0, int(std::nearbyint(content - frameMm))));

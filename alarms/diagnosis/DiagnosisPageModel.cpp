@@ -318,6 +318,12 @@ void DiagnosisPageModel::CreateDiagnoseProtokollPreview() {
         commentAllowed_ = false;
         input_ = BuildInput();
         ProtocolPreview::PageSizeMm(pageW_, pageH_);
+        // Pages kept from an earlier preview take the paper's size of now:
+        // the printer may meanwhile be set to landscape (the trend's
+        // printout) or back, and a page drawn for one size into a picture of
+        // the other is cut off.
+        if (!pages_.empty() && pages_.front()->Image().size() != ImageCanvas::SizeFor(pageW_, pageH_))
+            pages_.clear();
         ProtocolPreview preview;
         pageCount_ = preview.Render(input_, pageW_, pageH_, [this](int k) -> PreviewCanvas& {
             while (int(pages_.size()) <= k)

@@ -25,8 +25,7 @@ QColor FromBgr(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr 
 // ---- the picture canvas --------------------------------------------------------
 
 ImageCanvas::ImageCanvas(double widthMm, double heightMm)
-    : image_(int(std::lround(widthMm * PixelsPerMm())), int(std::lround(heightMm * PixelsPerMm())),
-             QImage::Format_RGB32),
+    : image_(SizeFor(widthMm, heightMm), QImage::Format_RGB32),
       font_(new QFont(QStringLiteral("Arial"))) {
     font_->setPointSizeF(9.75);
     Clear();
@@ -35,6 +34,10 @@ ImageCanvas::ImageCanvas(double widthMm, double heightMm)
 ImageCanvas::~ImageCanvas() { delete font_; }
 
 double ImageCanvas::PixelsPerMm() { return 1440.0 / 15.0 / 25.4; }
+
+QSize ImageCanvas::SizeFor(double widthMm, double heightMm) {
+    return QSize(int(std::lround(widthMm * PixelsPerMm())), int(std::lround(heightMm * PixelsPerMm())));
+}
 
 void ImageCanvas::Clear() { image_.fill(Qt::white); }
 

@@ -36,6 +36,8 @@ public:
     ImageCanvas(double widthMm, double heightMm);
     ~ImageCanvas() override;
     static double PixelsPerMm();
+    // The picture's size in pixels for a page of that size.
+    static QSize SizeFor(double widthMm, double heightMm);
 
     void Clear() override;
     void SetFont(double points, bool bold, bool italic) override;

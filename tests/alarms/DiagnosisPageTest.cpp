@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <cmath>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -15,6 +19,7 @@
 
 #include "AlarmTestSupport.h"
 #include "ScriptedWorld.h"
+#include "alarms/diagnosis/DiagnosisPage.h"
 #include "alarms/diagnosis/DiagnosisPageModel.h"
 #include "frame/ToolPaths.h"
 #include "frame/modHinweis.h"
@@ -227,6 +232,55 @@ TEST_F(DiagnosisPageTest, TheListShowsTheToolsProtocolsAndScrollsWithinThem) {
     page.ScrollProtocol(0);
     page.ScrollProtocol(0);
     EXPECT_EQ(page.SelectedProtocol(), 0);
+}
+
+// The printer's paper set to landscape by the trend's printout after a
+// preview was shown: the pages are drawn on pictures of the new size (they
+// kept the old one, which cut off the state icons at the right margin and
+// put the title off-centre), and a page wider than the preview is shown
+// smaller, the scroll bar still reaching its end.
+TEST_F(DiagnosisPageTest, ThePreviewFitsItsFrameAlsoOnLandscapePaper) {
+    std::vector<RunList::Line> lines;
+    for (int i = 0; i < 90; ++i)
+        lines.push_back({QStringLiteral("10:%1:00\tZone %2 geprüft").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i + 1),
+                         int16_t(1 + i % 3)});
+    Protocol("A", lines);
+    DiagnosisPage widget(page);
+    widget.resize(971, 716);
+    page.SearchToolProtocollFiles();
+    page.SelectProtocol(page.Protocols().indexOf("A"));  // portrait
+    Drucker::Printer().SetOrientation(2);
+    page.CreateDiagnoseProtokollPreview();
+    Drucker::Printer().SetOrientation(1);
+
+    // Drawn for landscape paper, the icons of the entries at its right margin.
+    const double k = 1440.0 / 15.0 / 25.4;
+    const QImage& first = page.Page(0);
+    ASSERT_GT(page.PageWidthMm(), page.PageHeightMm());
+    EXPECT_EQ(first.width(), int(std::lround(page.PageWidthMm() * k)));
+    const int iconLeft = int((page.PageWidthMm() - PrintLayout.MarginRight - 4.2) * k);
+    int inked = 0;
+    for (int x = iconLeft; x < int((page.PageWidthMm() - PrintLayout.MarginRight) * k); ++x)
+        for (int y = 0; y < first.height(); ++y)
+            inked += QColor(first.pixel(x, y)).saturation() > 80;  // the icons are green and red
+    EXPECT_GT(inked, 100);
+
+    auto* frame = widget.findChild<QWidget*>(QStringLiteral("fraPreview"));
+    auto* scroll = widget.findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    ASSERT_TRUE(frame && scroll);
+    ASSERT_GE(page.PageCount(), 2);
+    ASSERT_GT(page.Page(0).width(), frame->width());  // the case at hand: paper wider than the frame
+    for (int k = 0; k < page.PageCount(); ++k) {
+        auto* shown = frame->findChild<QLabel*>(QStringLiteral("picProtocolPreview%1").arg(k));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(shown->x(), 0) << k;
+        EXPECT_LE(shown->x() + shown->width(), scroll->x()) << k;
+    }
+    // Scrolled to its end, the last page ends inside the frame.
+    scroll->setValue(scroll->maximum());
+    auto* last = frame->findChild<QLabel*>(QStringLiteral("picProtocolPreview%1").arg(page.PageCount() - 1));
+    EXPECT_LE(last->y() + last->height(), frame->height());
+    EXPECT_GT(last->y() + last->height(), frame->height() - 30);
 }
 
 TEST_F(DiagnosisPageTest, DeletingRemovesTheFileFirst) {

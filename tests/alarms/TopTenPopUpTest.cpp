@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <map>
 
 #include "AlarmTestSupport.h"
@@ -14,6 +18,9 @@
 #include "alarms/AlarmPopUp.h"
 #include "alarms/TopTen.h"
 #include "devices/Model.h"
+#include "devices/kvzAlarms.h"
+#include "frame/LNG_Main.h"
+#include "frame/Paths.h"
 #include "frame/ProgramState.h"
 #include "frame/modHinweis.h"
 #include "support/TestSupport.h"
@@ -230,6 +237,55 @@ TEST(AlarmPopUpTest, TheWindowSitsOnTheMainWindowsBottomAndGrowsUpward) {
     EXPECT_EQ(w->y() + w->height(), 50 + 768);
     w->close();
     EXPECT_TRUE(kvztest::WaitFor([] { return frmAlarmPopUp::Current() == nullptr; }, 3000));
+}
+
+// Contrast of two colours as the usual readability rule counts it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every alarm of the station's table, in both languages: its bar's text is
+// readable on the bar (it was white on yellow) and fits the 223 pixels of
+// the window, a little smaller or cut with an ellipsis.
+TEST(AlarmPopUpTest, EveryBarTextIsReadableAndFitsTheBar) {
+    kvztest::App();
+    QTemporaryDir dir;
+    Functions::SetWorkDir(dir.path());
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSize(11);
+    for (int language : {1, 2}) {
+        LNG_Main::SetLngId(int16_t(language));
+        kvzAlarms::InitAlarmLUT();
+        for (int j = 0; j + 1 < int(AlarmLUT.size()); ++j) {
+            if (AlarmLUT[size_t(j)].Colour < 0)
+                continue;  // a system colour
+            AlarmPopUpModel::Source s;
+            s.online = [] { return true; };
+            s.zoneCount = [] { return 12; };
+            s.mode = [](int) { return 2; };
+            s.maxAlarm = [j](int) { return j; };
+            s.lastEntry = [] { return int(AlarmLUT.size()) - 1; };
+            s.text = [](int e) { return AlarmLUT[size_t(e)].Text; };
+            s.colour = [](int e) { return AlarmLUT[size_t(e)].Colour; };
+            s.zoneName = [](int z) { return QString::number(z); };
+            AlarmPopUpModel m(s);
+            m.Draw(AlarmPopUpModel::WidthPx);
+            ASSERT_EQ(m.Bars().size(), 1u);
+            const AlarmPopUpModel::Bar& bar = m.Bars().front();
+            SCOPED_TRACE(bar.text.toStdString());
+            EXPECT_GE(Contrast(bar.ink, bar.dark), 4.5);
+            EXPECT_GE(Contrast(bar.ink, bar.light), 4.5);
+            const touch::FittedText shown = AlarmPopUpModel::BarText(bar, font);
+            EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), bar.place.width() - 8);
+            EXPECT_TRUE(shown.text == bar.text || shown.text.endsWith(QChar(0x2026)));
+        }
+    }
 }
 
 }  // namespace

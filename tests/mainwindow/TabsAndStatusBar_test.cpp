@@ -5,16 +5,23 @@
 #include "RecordingPages.h"
 #include "support/TestSupport.h"
 
+#include "devices/kvzAlarms.h"
+#include "frame/CaptionLine.h"
+#include "frame/LNG_Main.h"
 #include "frame/MessageDispatcher.h"
 #include "frame/ProgramState.h"
 #include "mainwindow/MainState.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StatusBar.h"
 #include "mainwindow/VerticalTabStrip.h"
+#include "touch/FitText.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <cmath>
 
 using namespace kvztest;
 
@@ -212,6 +219,50 @@ TEST_F(TabsTest, TheSettingsDialogIsEmbeddedBesideTheTabStrip) {
     EXPECT_EQ(dialog->geometry(), form->PageArea());
     EXPECT_EQ(form->tabMain()->Caption(3), "");
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// Every alarm text of both languages fits the alarm item of 194 pixels
+// ("Negative Temp.-Abweichung" lost its end), drawn a little smaller where
+// it must be.
+TEST_F(TabsTest, EveryAlarmTextFitsTheStatusBar) {
+    auto* item = dynamic_cast<touch::FitLabel*>(form->findChild<QLabel*>(QStringLiteral("lblStatusbar%1").arg(ItemAlarm)));
+    ASSERT_NE(item, nullptr);
+    for (int language : {1, 2}) {
+        LNG_Main::SetLngId(int16_t(language));
+        kvzAlarms::InitAlarmLUT();
+        for (const AlarmLutEntry& e : AlarmLUT) {
+            form->SetStatusText(ItemAlarm, e.Text);
+            const touch::FittedText shown = item->shown();
+            EXPECT_EQ(shown.text, e.Text);
+            // Centred in the item, and clear of the items laid over its end
+            // (the boost and standby marks).
+            const QRect room = item->contentsRect();
+            const int w = int(std::ceil(QFontMetricsF(shown.font).horizontalAdvance(shown.text)));
+            EXPECT_LE(w, room.width()) << e.Text.toStdString();
+            const QRect text(item->mapToParent(QPoint(room.left() + (room.width() - w) / 2, room.top())),
+                             QSize(w, room.height()));
+            for (int other = 0; other < 9; ++other) {
+                QLabel* o = form->findChild<QLabel*>(QStringLiteral("lblStatusbar%1").arg(other));
+                if (other != ItemAlarm && other != ItemAction && o->parentWidget() == item->parentWidget())
+                    EXPECT_FALSE(text.intersects(o->geometry())) << e.Text.toStdString() << " under item " << other;
+            }
+            EXPECT_EQ(form->StatusText(ItemAlarm), e.Text);  // the caption itself stays whole
+        }
+    }
+}
+
+// The title with the tool, the recipe and the mark that the recipe differs
+// is shown inside the window, in the strip below the status bar.
+TEST_F(TabsTest, TheTitleIsShownInsideTheWindow) {
+    const QString title = QStringLiteral("Werkzeug: STANDARD    Rezept: ABS") + LNG_Main::GetText(1208);
+    form->SetCaption(title);
+    QWidget* line = CaptionLine::Of(form.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(CaptionLine::ShownText(form.get()), title);
+    EXPECT_GE(line->y(), StatusBar::Top + StatusBar::Height);
+    EXPECT_TRUE(form->rect().contains(line->geometry()));
+    EXPECT_EQ(form->size(), QSize(1024, 768));
 }
 
 }  // namespace

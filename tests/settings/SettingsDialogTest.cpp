@@ -16,6 +16,8 @@
 #include "mainwindow/SettingsApi.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace settingstest;
 
@@ -216,6 +218,42 @@ TEST_F(DialogFixture, TheInterfaceMakesTheDialogOnFirstUse) {
     Settings().Unload();
     EXPECT_EQ(Settings().ConfigTab(), 0);
     SetSettings(nullptr);
+}
+
+// The group tables' captions show from the load on, each as wide as its
+// text: "Boost" and "Standby" stood beyond a page not yet laid out and were
+// not seen until a cell was edited.
+TEST_F(DialogFixture, TheGroupTablesCaptionsShowFromTheLoadOn) {
+    frmConfig& d = Dialog();
+    d.setGeometry(2, 1, 969, 716);  // embedded in the main window's page area, still hidden
+    const QList<QLabel*> captions = d.Page(2)->findChildren<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_EQ(captions.size(), 4);
+    QStringList texts;
+    for (QLabel* c : captions) {
+        texts << c->text();
+        EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->text())) << c->text().toStdString();
+        EXPECT_LE(c->x() + c->width(), d.width()) << c->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{t(822), t(760), "Boost", "Standby"}));
+}
+
+// The bus terminal's command line is a text field like every other: a touch
+// opens the on-screen keyboard, and SET ends the line as Enter does.
+TEST_F(DialogFixture, TouchingTheBusTerminalsLineOpensTheKeyboard) {
+    frmConfig& d = Dialog();
+    IsOnline = 255;
+    auto* line = d.Page(9)->findChild<QLineEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(line, nullptr);
+    line->setText("G01?");
+    typed.push_back("g01?kan=");
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_EQ(prompts, QStringList{t(797)});
+    EXPECT_EQ(line->text(), "g01?KAN=");  // as if typed: all but a lower-case g in capitals
+    EXPECT_EQ(bus.requests, (std::vector<QString>{"g01?KAN="}));
+    // Cancelled on the keyboard: the line stays, nothing is sent.
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_EQ(line->text(), "g01?KAN=");
+    EXPECT_EQ(bus.requests.size(), 1u);
 }
 
 }  // namespace

@@ -105,15 +105,27 @@ TEST(MainWindowLoad, OfflineInItsOrder) {
     EXPECT_TRUE(form->mainTimer()->isActive());
     EXPECT_TRUE(form->TmrDate()->isActive());
     EXPECT_EQ(form->TmrAnimate()->interval(), 45);
-    EXPECT_EQ(form->StatusText(ItemAlarm), LNG_Main::GetText(1431));
 
-    // The cycle runs: the clock, and offline the last alarm entry and "OFFLINE".
-    form->show();
-    ASSERT_TRUE(WaitFor([&] { return form->StatusText(ItemOutputs) == LNG_Main::GetText(1426); }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return form->StatusText(ItemClock) != "15:03"; }, 3000));
+    // The first picture, before any timer has run, shows nothing of the
+    // design ("15:03", "Kommunikationsfehler", "Ausgänge AUS"): the clock's
+    // time, offline the last alarm entry and "OFFLINE".
+    const auto clockText = [](const QTime& t) {
+        return QStringList{t.toString("HH:mm"), t.toString("HH mm")};
+    };
+    EXPECT_TRUE((clockText(QTime::currentTime()) + clockText(QTime::currentTime().addSecs(-60)))
+                    .contains(form->StatusText(ItemClock)))
+        << form->StatusText(ItemClock).toStdString();
     EXPECT_EQ(form->StatusText(ItemAlarm), AlarmLUT.back().Text);
-    // Nothing moves: the animation timer stopped by itself.
-    EXPECT_FALSE(form->TmrAnimate()->isActive());
+    EXPECT_EQ(form->StatusText(ItemOutputs), LNG_Main::GetText(1426));
+
+    // The cycle runs on.
+    form->show();
+    const QString first = form->StatusText(ItemClock);
+    EXPECT_TRUE(WaitFor([&] { return form->StatusText(ItemClock) != first; }, 3000));
+    EXPECT_EQ(form->StatusText(ItemOutputs), LNG_Main::GetText(1426));
+    EXPECT_EQ(form->StatusText(ItemAlarm), AlarmLUT.back().Text);
+    // Nothing moves: the animation timer stops by itself.
+    EXPECT_TRUE(WaitFor([&] { return !form->TmrAnimate()->isActive(); }, 3000));
 
     // The end: tool stopped, pages unloaded, messages unhooked.
     pages.log.Clear();

@@ -1,6 +1,8 @@
 #include "TrendTestSupport.h"
 
 #include "trend/TimeAxis.h"
+#include "trend/TrendChart.h"
+#include "trend/TrendPage.h"
 
 #include <QTemporaryDir>
 
@@ -35,6 +37,42 @@ TEST(TimeAxis, TicksCountBackFromTheFirstWholeMinuteAfterTheEnd)
     EXPECT_EQ(ticks[0].x, CInt(704 + 50 + 64 / double(T))) << "right of the chart's end";
     EXPECT_GE(ticks.back().x, -12);
     EXPECT_EQ(ticks.back().label, QStringLiteral("12:04"));
+}
+
+// The time axis under the chart shows whole times only: a time that would
+// stand partly beyond either end ("35" for 23:35, "00:0") is left out, for
+// any end of the window and every span.
+TEST(TimeAxis, NoTimeIsCutAtEitherEndOfTheAxis)
+{
+    kvztest::App();
+    ModelRig rig;
+    TrendModel& m = rig.model;
+    const int w = TrendPage::TimeWidth, h = TrendPage::TimeHeight;
+    const auto ink = [](QRgb p) { return qGray(p) < 128; };
+    int labelled = 0;
+    for (int32_t span : {600, 1800, 7200, 43200}) {
+        m.TrendSpan = span;
+        m.TrendSecPerPoint = float(double(span) / m.TrendPointCount);
+        for (int second = 0; second < 240; second += 7) {
+            const double end = At(QDate(2024, 3, 24), 23, 36, 0) + second / 86400.0;
+            const QImage img = TrendChart::TimeImage(w, h, end, m, AxisBackground);
+            SCOPED_TRACE(testing::Message() << "span " << span << " second " << second);
+            // Labels stand below the ticks (from y = 8): a cut one leaves its
+            // ink in the first or the last column.
+            for (int y = 9; y < h; ++y) {
+                for (int x : {0, w - 1}) EXPECT_FALSE(ink(img.pixel(x, y))) << x << "," << y;
+            }
+            int columns = 0;
+            for (int x = 0; x < w; ++x)
+                for (int y = 9; y < h; ++y)
+                    if (ink(img.pixel(x, y))) {
+                        ++columns;
+                        break;
+                    }
+            labelled += columns > 0;
+        }
+    }
+    EXPECT_GT(labelled, 0);  // times are still written
 }
 
 TEST(TimeAxis, DateLabelOfWindowsAcrossMidnight)

@@ -3,6 +3,7 @@
 // canvas paints what the model holds.
 #include "ViewsTestSupport.h"
 
+#include "frame/LNG_Main.h"
 #include "frame/MessageDispatcher.h"
 #include "platform/Volumes.h"
 #include "views/ImportWindow.h"
@@ -11,6 +12,7 @@
 #include "views/ViewsPage.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -201,6 +203,29 @@ TEST_F(ViewsPageTest, TheImportWindowListsChecksPreviewsAndImports) {
     EXPECT_EQ(messages.back().text, "Es wurden keine zu importierenden Bilder gefunden.");
     EXPECT_EQ(messages.back().buttons, (QStringList{"", "OK", ""}));
     Volumes::SetTable(std::nullopt);
+}
+
+// The overview's three view buttons speak the station's language and show
+// their whole captions ("als Hauptansicht setzen" on two lines).
+TEST_F(ViewsPageTest, TheViewButtonsSpeakTheLanguageAndShowTheirWholeCaptions) {
+    const char* names[3] = {"cmdEditView", "cmdSetMainView", "cmdRenameView"};
+    const std::pair<int, QStringList> languages[] = {
+        {1, {"Bearbeiten", "als Hauptansicht setzen", "umbenennen"}},
+        {2, {"Edit", "set for main view", "change name"}},
+    };
+    for (const auto& [language, captions] : languages) {
+        LNG_Main::SetLngId(int16_t(language));
+        page->OnLanguage();
+        for (int i = 0; i < 3; ++i) {
+            auto* b = page->findChild<QPushButton*>(QLatin1String(names[i]));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->text(), captions[i]);
+            const QRect room = b->rect().adjusted(4, 2, -4, -2);
+            const QRect used = b->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, b->text());
+            EXPECT_TRUE(room.contains(used)) << b->text().toStdString();
+        }
+    }
+    LNG_Main::SetLngId(1);
 }
 
 TEST_F(ViewsPageTest, InstallMakesThePageTheViewsOfTheStation) {
