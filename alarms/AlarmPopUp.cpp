@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -15,6 +14,7 @@
 #include "frame/ErrPtnr.h"
 #include "frame/ProgramState.h"
 #include "frame/LNG_Main.h"
+#include "frame/modHinweis.h"
 #include "frame/StringFunctions.h"
 
 namespace {
@@ -222,7 +222,7 @@ void frmAlarmPopUp::ClickAt(const QPoint& point) {
     ep.Step(1, [&] {
         const QString text = model_.ClickText(point.x(), point.y(), width());
         if (!text.isEmpty())
-            QMessageBox::information(nullptr, LNG_Main::GetText(530), text);
+            modHinweis::ShowMsg(text, QString(), QStringLiteral("OK"), QString(), 0);
     });
 }
 

@@ -2,11 +2,11 @@
 
 #include "frame/IniFile.h"
 #include "frame/TextTable.h"
+#include "frame/modHinweis.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 
 #include <cmath>
 #include <cstdint>
@@ -74,7 +74,9 @@ void notifyWrongLngId(const QString& text) {
     if (g_notifier) {
         g_notifier(text);
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+        // The station's own box, with a button a finger can hit; the language
+        // is settled before it asks for its button texts.
+        modHinweis::ShowMsg(text, QString(), QStringLiteral("OK"), QString(), 1);
     } else {
         qWarning("%s", qPrintable(text));
     }
@@ -90,8 +92,8 @@ QString GetText(int id) {
         // Any id but German or English gets one message and German for the
         // rest of the run, so a bad setting cannot make every lookup re-read.
         if (g_lngId != 1 && g_lngId != 2) {
-            notifyWrongLngId(QStringLiteral("Wrong LngId !?!"));
             g_lngId = 1;
+            notifyWrongLngId(QStringLiteral("Wrong LngId !?!"));
         }
     }
     return GetTextIn(id, g_lngId);

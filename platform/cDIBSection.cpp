@@ -3,13 +3,13 @@
 #include "frame/AtomicFile.h"
 #include "frame/ErrPtnr.h"
 #include "frame/LNG_Main.h"
+#include "frame/modHinweis.h"
 #include "platform/PathMatch.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QMessageBox>
 #include <QPainter>
 #include <QBuffer>
 #include <QTime>
@@ -26,7 +26,6 @@
 namespace {
 
 const QString kModule = QStringLiteral("cDIBSection");
-std::function<void(const QString&)> g_messageHook;
 
 bool applyRop(uint32_t rop, uint8_t& d, uint8_t s) {
     switch (rop) {
@@ -55,8 +54,6 @@ uint8_t toByte(float v) {
 
 cDIBSection::~cDIBSection() { ClearUp(); }
 
-void cDIBSection::SetMessageHook(std::function<void(const QString&)> hook) { g_messageHook = std::move(hook); }
-
 bool cDIBSection::CopyToClipboard(bool asDib) {
     ErrPtnr::Proc ep(kModule, QStringLiteral("CopyToClipboard"));
     bool copied = false;
@@ -66,10 +63,8 @@ bool cDIBSection::CopyToClipboard(bool asDib) {
             return;
         if (asDib) {
             const QString text = QStringLiteral("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!");
-            if (g_messageHook)
-                g_messageHook(text);
-            else if (qobject_cast<QApplication*>(app))
-                QMessageBox::information(nullptr, QString(), text);
+            if (qobject_cast<QApplication*>(app))
+                modHinweis::ShowMsg(text, QString(), QStringLiteral("OK"), QString(), 0);
             return;
         }
         QClipboard* clipboard = QGuiApplication::clipboard();

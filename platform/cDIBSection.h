@@ -75,9 +75,6 @@ public:
     // The picture upright, for writing and showing.
     QImage ToImage() const;
 
-    // The plain message box of CopyToClipboard (tests listen here).
-    static void SetMessageHook(std::function<void(const QString&)> hook);
-
 private:
     void ResampleDib(cDIBSection& dest);
 

@@ -231,6 +231,18 @@ TEST(AlarmPopUpTest, TheWindowSitsOnTheMainWindowsBottomAndGrowsUpward) {
     EXPECT_EQ(w->y() + w->height(), 50 + 768);
     EXPECT_EQ(w->x(), 100 + 400 - 15);
     EXPECT_EQ(w->Timer()->interval(), 1000);
+    // A click on a bar lists its zones in the station's own box, whose
+    // buttons are sized for a finger, not in a desktop box.
+    QList<modHinweis::MsgRequest> shown;
+    modHinweis::SetAnswerProvider([&](const modHinweis::MsgRequest& r) {
+        shown << r;
+        return int16_t(2);
+    });
+    w->ClickAt(QPoint(50, 40));
+    modHinweis::SetAnswerProvider({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.startsWith("Zonen mit ")) << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].buttons, QStringList({QString(), "OK", QString()}));
     st.Zones({{2, 3}});
     w->DrawAlarmBars();
     EXPECT_EQ(w->height(), 121);

@@ -2,6 +2,7 @@
 
 #include "frame/IniFile.h"
 #include "frame/LNG_Main.h"
+#include "frame/modHinweis.h"
 #include "frame/Paths.h"
 #include "frame/TextTable.h"
 #include "frame/frmSelectLng.h"
@@ -153,6 +154,31 @@ TEST_F(TextLookupTest, UnusableLanguageGivesOneMessageThenGerman) {
     }
 }
 
+void EnsureApp() {
+    static int argc = 1;
+    static char arg0[] = "frame_TextLookup_test";
+    static char* argv[] = {arg0, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+// Without a listener the message comes in the station's own box, asked
+// once the language is settled so that its button texts cannot ask again.
+TEST_F(TextLookupTest, AnUnusableLanguageIsSaidInTheStationsBox) {
+    EnsureApp();
+    LNG_Main::Reset();
+    setFileLanguage("0");
+    QStringList said;
+    modHinweis::SetAnswerProvider([&](const modHinweis::MsgRequest& r) {
+        said << r.text;
+        EXPECT_EQ(LNG_Main::LngId(), 1);
+        return int16_t(2);
+    });
+    EXPECT_EQ(LNG_Main::GetText(387), "Programm beenden");
+    modHinweis::SetAnswerProvider({});
+    EXPECT_EQ(said, QStringList{"Wrong LngId !?!"});
+}
+
 TEST_F(TextLookupTest, DataFileLanguageIsClampedAndIgnoresTheCommandLine) {
     struct Case {
         const char* fileValue;
@@ -186,11 +212,7 @@ TEST_F(TextLookupTest, WritingTheDataFileLanguage) {
 }
 
 TEST_F(TextLookupTest, LanguageWindowSetsTheIdOfTheChosenEntry) {
-    static int argc = 1;
-    static char arg0[] = "frame_TextLookup_test";
-    static char* argv[] = {arg0, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    EnsureApp();
 
     frmSelectLng w;
     EXPECT_EQ(w.windowTitle(), "Select Language");

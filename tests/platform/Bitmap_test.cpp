@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "frame/modHinweis.h"
 #include "platform/cDIBSection.h"
 
 #include <QClipboard>
@@ -203,12 +204,16 @@ TEST_F(BitmapTest, ClipboardTakesABitmapButNoDib) {
     cDIBSection d;
     ASSERT_TRUE(d.Create(2, 2));
     QGuiApplication::clipboard()->setText("before");
+    // The refusal comes in the station's own box, not a desktop one.
     QStringList said;
-    cDIBSection::SetMessageHook([&](const QString& m) { said << m; });
+    modHinweis::SetAnswerProvider([&](const modHinweis::MsgRequest& r) {
+        said << r.text;
+        return int16_t(2);
+    });
     EXPECT_FALSE(d.CopyToClipboard(true));
+    modHinweis::SetAnswerProvider({});
     EXPECT_EQ(said, QStringList{"I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
-    cDIBSection::SetMessageHook({});
     EXPECT_TRUE(d.CopyToClipboard(false));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2, 2));
 }
