@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include "frame/ErrPtnr.h"
+#include "frame/LNG_Main.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -277,6 +278,19 @@ void SetPowerControl(PowerControl* control) { g_power = control; }
 void AdjustToken() {
     ErrPtnr::Proc ep(QStringLiteral("System"), QStringLiteral("AdjustToken"));
     ep.Step(1, [] {});
+}
+
+QString PowerDownRefusedText(int mode, const QString& reason) {
+    const bool english = LNG_Main::LngId() == 2;
+    QString head;
+    if (mode == 2)
+        head = english ? QStringLiteral("The computer was not restarted.")
+                       : QStringLiteral("Der Rechner wurde nicht neu gestartet.");
+    else
+        head = english ? QStringLiteral("The computer was not shut down.")
+                       : QStringLiteral("Der Rechner wurde nicht heruntergefahren.");
+    head += english ? QStringLiteral(" Tolvex goes on running.") : QStringLiteral(" Tolvex läuft weiter.");
+    return reason.isEmpty() ? head : head + QStringLiteral("\r\n\r\n") + reason;
 }
 
 bool PC_Shutdown(int32_t mode, QString* reason) {

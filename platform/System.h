@@ -67,6 +67,9 @@ void AdjustToken();
 // refused it or could not be asked: the program then goes on and its
 // caller brings back what it stopped.
 bool PC_Shutdown(int32_t mode, QString* reason = nullptr);
+// What the operator reads when PC_Shutdown was not taken: which request
+// (mode 2 restart, else shut-down), that the station goes on, and why.
+QString PowerDownRefusedText(int mode, const QString& reason);
 
 }  // namespace System
 

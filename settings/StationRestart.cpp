@@ -86,19 +86,6 @@ void ResumeTool() {
     ep.Step(7, [&] { back.Now(); });
 }
 
-QString PowerDownRefusedText(int mode, const QString& reason) {
-    const bool english = LNG_Main::LngId() == 2;
-    QString head;
-    if (mode == 2)
-        head = english ? QStringLiteral("The computer was not restarted.")
-                       : QStringLiteral("Der Rechner wurde nicht neu gestartet.");
-    else
-        head = english ? QStringLiteral("The computer was not shut down.")
-                       : QStringLiteral("Der Rechner wurde nicht heruntergefahren.");
-    head += english ? QStringLiteral(" Tolvex goes on running.") : QStringLiteral(" Tolvex läuft weiter.");
-    return reason.isEmpty() ? head : head + QStringLiteral("\r\n\r\n") + reason;
-}
-
 bool StopAndPowerDown(int mode, const std::function<void()>& orderlyStop) {
     ErrPtnr::Proc ep(QStringLiteral("frmConfig"), QStringLiteral("StopAndPowerDown"));
     // The day log, the scan and the event database end in order first.
@@ -119,7 +106,7 @@ bool StopAndPowerDown(int mode, const std::function<void()>& orderlyStop) {
     // A machine that stays up must not keep a stopped, hidden station.
     ep.Step(3, [] { ResumeTool(); });
     ep.Step(4, [&] {
-        modHinweis::ShowMsg(PowerDownRefusedText(mode, reason), QString(), QStringLiteral("OK"), QString(), 3);
+        modHinweis::ShowMsg(System::PowerDownRefusedText(mode, reason), QString(), QStringLiteral("OK"), QString(), 3);
     });
     return false;
 }

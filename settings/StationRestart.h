@@ -43,7 +43,4 @@ void ResumeTool();
 // asked, the station comes back and the operator reads why; false then.
 bool StopAndPowerDown(int mode, const std::function<void()>& orderlyStop = {});
 
-// What the operator reads when the machine did not go down.
-QString PowerDownRefusedText(int mode, const QString& reason);
-
 }  // namespace StationRestart

@@ -218,7 +218,13 @@ void frmDateTimeSettings::cmdApply_Click() {
       done();
       return;
     }
-    ep.Step(7, [&] { System::PC_Shutdown(2); });
+    // A refused restart leaves the station running: the operator must know
+    // that the new clock waits for a restart of the computer.
+    ep.Step(7, [&] {
+      QString reason;
+      if (!System::PC_Shutdown(2, &reason))
+        modHinweis::ShowMsg(System::PowerDownRefusedText(2, reason), QString(), QStringLiteral("OK"), QString(), 3);
+    });
     done();
     return;
   }

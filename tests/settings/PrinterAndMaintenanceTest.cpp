@@ -214,7 +214,7 @@ TEST_F(MaintenanceTest, EndAndShutDown) {
     EXPECT_TRUE(host->timer.isActive());
     ASSERT_EQ(answers.messages.size(), 2u);
     EXPECT_EQ(answers.messages[1].kind, 3);
-    EXPECT_EQ(answers.messages[1].text, StationRestart::PowerDownRefusedText(1, "Access denied"));
+    EXPECT_EQ(answers.messages[1].text, System::PowerDownRefusedText(1, "Access denied"));
     EXPECT_TRUE(answers.messages[1].text.startsWith("Der Rechner wurde nicht heruntergefahren."));
     EXPECT_TRUE(answers.messages[1].text.endsWith("Access denied"));
     EXPECT_EQ(ends, 1);

@@ -40,13 +40,16 @@ class FakeClock : public SystemClock {
 class FakePower : public System::PowerControl {
  public:
   int reboots = 0, powerOffs = 0;
-  bool PowerOff(bool, QString&) override {
+  QString refusal;  // the system's answer when it refuses; empty: taken
+  bool PowerOff(bool, QString& reason) override {
     ++powerOffs;
-    return true;
+    reason = refusal;
+    return refusal.isEmpty();
   }
-  bool Reboot(bool, QString&) override {
+  bool Reboot(bool, QString& reason) override {
     ++reboots;
-    return true;
+    reason = refusal;
+    return refusal.isEmpty();
   }
 };
 
@@ -243,22 +246,35 @@ TEST_F(DateDialog, ADayPickedBeforeCancelDoesNotCountLater) {
   EXPECT_TRUE(clock.dates.isEmpty());
 }
 
+// The restart taken, and refused: a machine that stays up says so, since
+// the new clock waits for that restart.
 TEST_F(DateDialog, EmbeddedPanelCommitsAndRestarts) {
   embedded = true;
   const QString log = installEwfmgr();
-  frmDateTimeSettings d;
-  d.MonthViewCtrl_DateClick(QDate(2024, 6, 3));
-  d.cmdApply_Click();
-  EXPECT_EQ(clock.dates.size(), 1);
-  QFile f(log);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(f.readAll()), "c: -commitanddisable -live\nc: -enable\n");
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(messages[0].text, LNG_Main::GetText(865));
-  EXPECT_EQ(messages[0].buttons, QStringList({"", "OK", ""}));
-  EXPECT_EQ(power.reboots, 1);
-  EXPECT_FALSE(frmMeldung::IsLoaded() && frmMeldung::Get().isVisible());
-  EXPECT_TRUE(touchtest::Failures().isEmpty());
+  for (const QString refusal : {QString(), QStringLiteral("Access denied")}) {
+    SCOPED_TRACE(refusal.toStdString());
+    messages.clear();
+    power.reboots = 0;
+    power.refusal = refusal;
+    QFile::remove(log);
+    frmDateTimeSettings d;
+    d.MonthViewCtrl_DateClick(QDate(2024, 6, 3));
+    d.cmdApply_Click();
+    EXPECT_EQ(clock.dates.size(), refusal.isEmpty() ? 1 : 2);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "c: -commitanddisable -live\nc: -enable\n");
+    ASSERT_EQ(messages.size(), refusal.isEmpty() ? 1 : 2);
+    EXPECT_EQ(messages[0].text, LNG_Main::GetText(865));
+    EXPECT_EQ(messages[0].buttons, QStringList({"", "OK", ""}));
+    EXPECT_EQ(power.reboots, 1);
+    if (!refusal.isEmpty()) {
+      EXPECT_EQ(messages[1].text, System::PowerDownRefusedText(2, refusal));
+      EXPECT_TRUE(messages[1].text.contains(refusal));
+    }
+    EXPECT_FALSE(frmMeldung::IsLoaded() && frmMeldung::Get().isVisible());
+    EXPECT_TRUE(touchtest::Failures().isEmpty());
+  }
 }
 
 TEST_F(DateDialog, FailedCommitIsReportedAndNothingRestarts) {
