@@ -309,10 +309,14 @@ TEST_F(ScanThreadTest, ValuesAskedForByTheStatusWordGoWithItsBit)
              return rec.Alarm == want && (KVZ485_GetVal(1, zone, 3) & 0x0008) == (want & 0x0008);
          }},
     };
+    // Shared by both rounds: the controller thread may still run the first
+    // round's script while the second one is being installed.
+    std::atomic<int> status{0};
+    std::atomic<int> value{0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::atomic<int> status{c.on};
-        std::atomic<int> value{c.first};
+        status = c.on;
+        value = c.first;
         Script([&](const std::string& req) -> std::optional<std::string> {
             std::string f = StripChecksum(req);
             if (f.find("?PRV=") != std::string::npos) return GenericAnswer(req, 1, 380);
