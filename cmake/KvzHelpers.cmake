@@ -3,6 +3,34 @@
 # that it uses (and the Qt or system libraries it needs); docs/ARCHITECTURE.md
 # gives the order, and the layers test checks the includes against it.
 #
+# kvz_precompile_qt(target [TEST]): with KVZ_PRECOMPILE_QT the target compiles
+# against one precompiled header of the Qt and standard library headers that
+# most files include, tests also of GoogleTest (builds without a compiler
+# cache, such as the sanitizer builds of CI). Only for targets that use Qt:
+# the header is built with Qt's flags, the tests' one with GoogleTest's too.
+function(kvz_precompile_qt target)
+  if(NOT KVZ_PRECOMPILE_QT)
+    return()
+  endif()
+  set(owner kvz_pch)
+  set(headers <QApplication> <QDir> <QFile> <QFileInfo> <QLabel> <QObject> <QPainter> <QPushButton>
+              <QString> <QStringList> <QTimer> <QWidget>
+              <algorithm> <cmath> <cstdint> <functional> <memory> <optional> <string> <vector>)
+  if("TEST" IN_LIST ARGN)
+    set(owner kvz_pch_test)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  if(NOT TARGET ${owner})
+    add_library(${owner} STATIC ${CMAKE_SOURCE_DIR}/cmake/kvz_pch.cpp)
+    target_link_libraries(${owner} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+    if(owner STREQUAL "kvz_pch_test")
+      target_link_libraries(${owner} PRIVATE GTest::gtest)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 # kvz_add_module(dir [DEPENDS folder...] [LIBS target...] [EXCLUDE regex...])
 function(kvz_add_module dir)
   cmake_parse_arguments(M "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
@@ -17,20 +45,36 @@ function(kvz_add_module dir)
   foreach(d ${M_DEPENDS})
     target_link_libraries(kvz_${dir} PUBLIC kvz_${d})
   endforeach()
+  kvz_precompile_qt(kvz_${dir})
 endfunction()
 
 # kvz_add_test(name LABEL label SOURCES ... [LIBS ...])
-# A GoogleTest program registered as one CTest test with the folder's label.
+# A GoogleTest program registered as one CTest test with the folder's label
+# (and "threaded" in the folders of KVZ_THREADED_FOLDERS, tests/CMakeLists.txt);
+# it runs between the two checks of the program folder (tests/CMakeLists.txt).
 function(kvz_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
+  # A program folder's library or Qt itself: the test is compiled with Qt's flags.
+  foreach(l ${T_LIBS})
+    if(l MATCHES "^Qt6::" OR (l MATCHES "^kvz_" AND NOT l MATCHES "^kvz_sim"))
+      kvz_precompile_qt(${name} TEST)
+      break()
+    endif()
+  endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(labels ${T_LABEL})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(folder IN_LIST KVZ_THREADED_FOLDERS)
+    list(APPEND labels threaded)
+    add_dependencies(kvz_threaded_tests ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED program_folder)
 endfunction()
 
 # kvz_test_needs_station(test): the test loads the real library and starts the

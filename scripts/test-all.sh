@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the full suite, the bus library under
-# AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer, and the
-# fuzz targets for a bounded time. Exits non-zero on any failure.
+# Builds everything and runs every test: the full suite, the full suite again
+# under AddressSanitizer + UndefinedBehaviorSanitizer (leak checking on), the
+# tests of the folders that start threads under ThreadSanitizer, and the fuzz
+# targets for a bounded time. Exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,19 +18,26 @@ else
   status=1
 fi
 
-step "bus library under AddressSanitizer + UndefinedBehaviorSanitizer"
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVZ_BUILD_PROGRAM=OFF \
-     -DKVZ_BUILD_BENCH=OFF -DKVZ_SANITIZE=address,undefined; then
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -L bus -j"$jobs" --output-on-failure) || status=1
+# The sanitizer builds leave out the benchmarks and optimise little (-O1,
+# line tables only): they exist to run every test once.
+sanitize_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+                -DKVZ_BUILD_BENCH=OFF -DKVZ_PRECOMPILE_QT=ON)
+supp=$root/tests/sanitizers
+
+step "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
+if bash scripts/build.sh build-asan "${sanitize_flags[@]}" -DKVZ_SANITIZE=address,undefined; then
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
+     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+     UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
 else
   status=1
 fi
 
-step "bus library threads under ThreadSanitizer"
-if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKVZ_BUILD_PROGRAM=OFF \
-     -DKVZ_BUILD_BENCH=OFF -DKVZ_SANITIZE=thread; then
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-     ctest -L threads -j"$jobs" --output-on-failure) || status=1
+step "tests of the threaded folders under ThreadSanitizer"
+if bash scripts/build.sh build-tsan "${sanitize_flags[@]}" -DKVZ_SANITIZE=thread -- kvz_threaded_tests; then
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
+     ctest -L threaded -j"$jobs" --output-on-failure --timeout 900) || status=1
 else
   status=1
 fi
