@@ -34,9 +34,11 @@ else
   status=1
 fi
 
+# Qt and the system libraries are not instrumented: their own allocations and
+# copies (ignore_noninstrumented_modules) are none of ThreadSanitizer's business.
 step "tests of the threaded folders under ThreadSanitizer"
 if bash scripts/build.sh build-tsan "${sanitize_flags[@]}" -DKVZ_SANITIZE=thread -- kvz_threaded_tests; then
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$supp/tsan.supp" \
      ctest -L threaded -j"$jobs" --output-on-failure --timeout 900) || status=1
 else
   status=1
