@@ -18,10 +18,12 @@ else
   status=1
 fi
 
-# The sanitizer builds leave out the benchmarks and optimise little (-O1,
-# line tables only): they exist to run every test once.
+# The sanitizer builds exist to run every test once: without the benchmarks,
+# the program's code at -O1 and the tests' own at -O0, line tables only, the
+# Qt headers precompiled and linked by lld.
 sanitize_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
-                -DKVZ_BUILD_BENCH=OFF -DKVZ_PRECOMPILE_QT=ON)
+                -DKVZ_TEST_COMPILE_OPTIONS=-O0 -DKVZ_BUILD_BENCH=OFF -DKVZ_PRECOMPILE_QT=ON
+                -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 supp=$root/tests/sanitizers
 
 step "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
