@@ -3,35 +3,6 @@
 # that it uses (and the Qt or system libraries it needs); docs/ARCHITECTURE.md
 # gives the order, and the layers test checks the includes against it.
 #
-# kvz_precompile_qt(target [TEST]): with KVZ_PRECOMPILE_QT the target compiles
-# against one precompiled header of the Qt and standard library headers that
-# most files include, tests also of GoogleTest (builds without a compiler
-# cache, such as the sanitizer builds of CI). Only for targets that use Qt:
-# the header is built with Qt's flags, the tests' one with GoogleTest's too.
-function(kvz_precompile_qt target)
-  if(NOT KVZ_PRECOMPILE_QT)
-    return()
-  endif()
-  set(owner kvz_pch)
-  set(headers <QApplication> <QDir> <QFile> <QFileInfo> <QLabel> <QObject> <QPainter> <QPushButton>
-              <QString> <QStringList> <QTimer> <QWidget>
-              <algorithm> <cmath> <cstdint> <functional> <memory> <optional> <string> <vector>)
-  if("TEST" IN_LIST ARGN)
-    set(owner kvz_pch_test)
-    list(APPEND headers <gtest/gtest.h>)
-  endif()
-  if(NOT TARGET ${owner})
-    add_library(${owner} STATIC ${CMAKE_SOURCE_DIR}/cmake/kvz_pch.cpp)
-    target_link_libraries(${owner} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
-    if(owner STREQUAL "kvz_pch_test")
-      target_link_libraries(${owner} PRIVATE GTest::gtest)
-      target_compile_options(${owner} PRIVATE ${KVZ_TEST_COMPILE_OPTIONS})
-    endif()
-    target_precompile_headers(${owner} PRIVATE ${headers})
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${owner})
-endfunction()
-
 # kvz_add_module(dir [DEPENDS folder...] [LIBS target...] [EXCLUDE regex...])
 function(kvz_add_module dir)
   cmake_parse_arguments(M "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
@@ -46,7 +17,6 @@ function(kvz_add_module dir)
   foreach(d ${M_DEPENDS})
     target_link_libraries(kvz_${dir} PUBLIC kvz_${d})
   endforeach()
-  kvz_precompile_qt(kvz_${dir})
 endfunction()
 
 # kvz_add_test(name LABEL label SOURCES ... [LIBS ...])
@@ -61,13 +31,6 @@ function(kvz_add_test name)
   # No test declares Qt objects of its own: nothing for moc.
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   add_test(NAME ${name} COMMAND ${name})
-  # A program folder's library or Qt itself: the test is compiled with Qt's flags.
-  foreach(l ${T_LIBS})
-    if(l MATCHES "^Qt6::" OR (l MATCHES "^kvz_" AND NOT l MATCHES "^kvz_sim"))
-      kvz_precompile_qt(${name} TEST)
-      break()
-    endif()
-  endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -11,19 +11,22 @@ jobs=$(nproc)
 status=0
 step() { echo; echo "==== $* (at ${SECONDS} s)"; }
 
+# Every build here exists to run the tests once: the tests' own code is
+# compiled at -O0 (the program's code as the build type says), and lld links.
+quick_flags=(-DKVZ_TEST_COMPILE_OPTIONS=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+             -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
 step "build and test: everything"
-if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_flags[@]}"; then
   (cd build && ctest -j"$jobs" --output-on-failure --timeout 600 2>&1 | tee ctest-full.log; exit "${PIPESTATUS[0]}") || status=1
 else
   status=1
 fi
 
-# The sanitizer builds exist to run every test once: without the benchmarks,
-# the program's code at -O1 and the tests' own at -O0, line tables only, the
-# Qt headers precompiled and linked by lld.
+# The sanitizer builds: without the benchmarks, the program's code at -O1
+# with line tables only.
 sanitize_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
-                -DKVZ_TEST_COMPILE_OPTIONS=-O0 -DKVZ_BUILD_BENCH=OFF -DKVZ_PRECOMPILE_QT=ON
-                -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+                -DKVZ_BUILD_BENCH=OFF "${quick_flags[@]}")
 supp=$root/tests/sanitizers
 
 step "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
