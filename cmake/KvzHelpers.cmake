@@ -20,17 +20,28 @@ function(kvz_add_module dir)
 endfunction()
 
 # kvz_add_test(name LABEL label SOURCES ... [LIBS ...])
-# A GoogleTest program registered as one CTest test with the folder's label.
+# A GoogleTest program registered as one CTest test with the folder's label
+# (and "threaded" in the folders of KVZ_THREADED_FOLDERS, tests/CMakeLists.txt);
+# it runs between the two checks of the program folder (tests/CMakeLists.txt).
 function(kvz_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_options(${name} PRIVATE ${KVZ_TEST_COMPILE_OPTIONS})
+  # No test declares Qt objects of its own: nothing for moc.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(labels ${T_LABEL})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(folder IN_LIST KVZ_THREADED_FOLDERS)
+    list(APPEND labels threaded)
+    add_dependencies(kvz_threaded_tests ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED program_folder)
 endfunction()
 
 # kvz_test_needs_station(test): the test loads the real library and starts the

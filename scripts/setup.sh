@@ -2,7 +2,7 @@
 # Installs the Debian packages the station needs to build, run and test,
 # running apt-get update once and only when something is missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config
       qt6-base-dev libqt6sql6-sqlite libgl-dev
       libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libssl-dev
       fonts-liberation poppler-utils xvfb xauth

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the full suite, the bus library under
-# AddressSanitizer + UndefinedBehaviorSanitizer and ThreadSanitizer, and the
-# fuzz targets for a bounded time. Exits non-zero on any failure.
+# Builds everything and runs every test: the full suite, the full suite again
+# under AddressSanitizer + UndefinedBehaviorSanitizer (leak checking on), the
+# tests of the folders that start threads under ThreadSanitizer, and the fuzz
+# targets for a bounded time. Exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,26 +11,40 @@ jobs=$(nproc)
 status=0
 step() { echo; echo "==== $* (at ${SECONDS} s)"; }
 
+# Every build here exists to run the tests once: the tests' own code is
+# compiled at -O0 (the program's code as the build type says), and lld links.
+quick_flags=(-DKVZ_TEST_COMPILE_OPTIONS=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+             -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
 step "build and test: everything"
-if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_flags[@]}"; then
   (cd build && ctest -j"$jobs" --output-on-failure --timeout 600 2>&1 | tee ctest-full.log; exit "${PIPESTATUS[0]}") || status=1
 else
   status=1
 fi
 
-step "bus library under AddressSanitizer + UndefinedBehaviorSanitizer"
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVZ_BUILD_PROGRAM=OFF \
-     -DKVZ_BUILD_BENCH=OFF -DKVZ_SANITIZE=address,undefined; then
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -L bus -j"$jobs" --output-on-failure) || status=1
+# The sanitizer builds: without the benchmarks, the program's code at -O1
+# with line tables only.
+sanitize_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+                -DKVZ_BUILD_BENCH=OFF "${quick_flags[@]}")
+supp=$root/tests/sanitizers
+
+step "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
+if bash scripts/build.sh build-asan "${sanitize_flags[@]}" -DKVZ_SANITIZE=address,undefined; then
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
+     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+     UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
 else
   status=1
 fi
 
-step "bus library threads under ThreadSanitizer"
-if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKVZ_BUILD_PROGRAM=OFF \
-     -DKVZ_BUILD_BENCH=OFF -DKVZ_SANITIZE=thread; then
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-     ctest -L threads -j"$jobs" --output-on-failure) || status=1
+# Qt and the system libraries are not instrumented: their own allocations and
+# copies (ignore_noninstrumented_modules) are none of ThreadSanitizer's business.
+step "tests of the threaded folders under ThreadSanitizer"
+if bash scripts/build.sh build-tsan "${sanitize_flags[@]}" -DKVZ_SANITIZE=thread -- kvz_threaded_tests; then
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$supp/tsan.supp" \
+     ctest -L threaded -j"$jobs" --output-on-failure --timeout 900) || status=1
 else
   status=1
 fi

@@ -131,7 +131,13 @@ ToolsPage::ToolsPage(ToolsModel& model, QWidget* parent) : QWidget(parent), mode
     };
     for (const auto& [name, action] : actions) {
         auto fn = action;
-        connect(Button(QLatin1String(name)), &QPushButton::clicked, this, [this, fn] { (model_.*fn)(); });
+        // The model is bound to a name first: g++ 12 with -fsanitize=vptr takes
+        // the object of a member-pointer call on a member reference from a
+        // register that it sets only for virtual members.
+        connect(Button(QLatin1String(name)), &QPushButton::clicked, this, [this, fn] {
+            ToolsModel& model = model_;
+            (model.*fn)();
+        });
     }
     connect(&model_, &ToolsModel::changed, this, [this] { refresh(); });
 

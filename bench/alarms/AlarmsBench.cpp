@@ -5,6 +5,7 @@
 //   2. a whole wiring check of 270 zones on a scripted world, and the CPU a
 //      real run takes while it waits for the device phases;
 //   3. the alarm pop-up's redraw over 270 zones.
+// Each figure is printed as one figure line (KvzFigure.h).
 // Run: bin/alarms_bench (offscreen).
 
 #include <QApplication>
@@ -19,8 +20,10 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 
+#include "KvzFigure.h"
 #include "alarms/AlarmList.h"
 #include "alarms/AlarmPopUp.h"
 #include "alarms/ScriptedWorld.h"
@@ -123,7 +126,6 @@ void AlarmList100k() {
              l.SetWhat(1, false);
          }},
     };
-    std::printf("1. Alarm list, 100,000 events in STOER.MDB, 20 new events per second:\n");
     for (const Scenario& s : scenarios) {
         AlarmList list;
         s.setup(list);
@@ -154,8 +156,14 @@ void AlarmList100k() {
                 longest.Add(Ms(t));
             }
         }
-        std::printf("   %-40s refresh median %6.2f ms, max %6.2f ms; longest UI step %6.2f ms; rows held %d\n", s.name,
-                    refresh.Median(), refresh.Max(), longest.Max(), kvzDatabase::Data_ErrDB().Model()->rowCount());
+        const std::string what = std::string("list of 100,000 events, ") + s.name;
+        const std::string rows = "20 new events per second, " +
+                                 std::to_string(kvzDatabase::Data_ErrDB().Model()->rowCount()) + " rows held";
+        char max[64];
+        std::snprintf(max, sizeof max, "max %.2f ms", refresh.Max());
+        kvzbench::Figure("alarms: " + what + ": refresh", refresh.Median(), "ms", "-", "median; " + rows + ", " + max);
+        kvzbench::Figure("alarms: " + what + ": longest UI step", longest.Max(), "ms", "-",
+                         "refresh, event write or older block");
     }
     SetOverview(nullptr);
     kvzDatabase::SetDB_Path(QString());
@@ -185,9 +193,10 @@ void WiringCheck270() {
         lines = list.Count();
         simulated = double(w.now) / 1000.0;
     }
-    std::printf("2. Wiring check of 270 zones on a scripted world: median %.0f ms, max %.0f ms "
-                "(%d run lines, %.0f s of the run's own time)\n",
-                wall.Median(), wall.Max(), lines, simulated);
+    char note[128];
+    std::snprintf(note, sizeof note, "max %.0f ms, %d run lines, %.0f s of the run's own time", wall.Max(), lines,
+                  simulated);
+    kvzbench::Figure("alarms: wiring check of 270 zones on a scripted world, median", wall.Median(), "ms", "-", note);
 }
 
 // The station's cache: every zone in control mode with an alarm of its own.
@@ -251,8 +260,9 @@ void WaitsCpu() {
     auto cpu = [](const rusage& r) {
         return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
     };
-    std::printf("   A real triac check of 270 zones (5 s, device phase every 500 ms): CPU %.1f %% of one core\n",
-                100.0 * (cpu(after) - cpu(before)) / wallMs);
+    kvzbench::Figure("alarms: CPU of a real triac check of 270 zones while it waits",
+                     100.0 * (cpu(after) - cpu(before)) / wallMs, "% of a core", "-",
+                     "5 s, device phase every 500 ms");
     cycle.stop();
     SetBus(nullptr);
 }
@@ -277,8 +287,9 @@ void PopUp270() {
         w->render(&pm);
         draw.Add(Ms(t));
     }
-    std::printf("3. Alarm pop-up redraw over 270 zones (%d kinds): median %.3f ms, max %.3f ms\n", w->Model().Kinds(),
-                draw.Median(), draw.Max());
+    char note[64];
+    std::snprintf(note, sizeof note, "%d kinds, max %.3f ms", w->Model().Kinds(), draw.Max());
+    kvzbench::Figure("alarms: pop-up redraw over 270 zones, median", draw.Median(), "ms", "-", note);
     w->close();
     SetBus(nullptr);
 }

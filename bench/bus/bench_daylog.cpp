@@ -1,7 +1,7 @@
 // Day log: CPU time of one logged second (record from 270 zones, open, two
-// writes, close) and the creation of a new, sparse day file.
+// writes, close) and the creation of a new, sparse day file, as figure lines.
 // The folder is a temporary one under $KVZ_BENCH_DIR (default /tmp).
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -112,4 +112,11 @@ BENCHMARK(BM_NewDayFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kvzbench::RunBenchmarks(argc, argv,
+                                   {{"BM_DayRecord", "day log: the record of 270 zones", "-"},
+                                    {"BM_LoggedSecond", "day log: one logged second into its day file", "-"},
+                                    {"BM_IdleTick", "day log: a tick with nothing to write", "-"},
+                                    {"BM_NewDayFile", "day log: a new, sparse day file", "-"}});
+}

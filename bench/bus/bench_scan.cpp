@@ -1,7 +1,8 @@
 // Scan pacing: 30 controllers on one pseudo-terminal answer at once while the
 // scan thread polls them. Prints requests per second, the lateness of the 5 ms
 // ticks, the time each request spends beyond its fixed waits (5 ms before the
-// request and 1 ms per request character) and the scan thread's CPU time.
+// request and 1 ms per request character) and the scan thread's CPU time, as
+// figure lines (KvzFigure.h).
 //
 //   bench_bus_scan [seconds]   (default 10)
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "BusTestSupport.h"
+#include "KvzFigure.h"
 #include "KVZ485.h"
 #include "Library.h"
 #include "Scan.h"
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
     bustest::PortMap map;
     map.Set("COM1", controllers.SlavePath());
     if (KVZ485_SetMasterPortEx(1, 0, 9600, 100, 2) != 1) {
-        std::fprintf(stderr, "cannot open the pseudo-terminal\n");
+        kvzbench::NotMeasured("bus scan: requests per second", "1/s", "-", "cannot open a pseudo-terminal");
         return 1;
     }
     for (uint8_t a = 1; a <= 30; ++a) {
@@ -111,14 +113,17 @@ int main(int argc, char** argv)
 
     double wall = std::chrono::duration<double>(t1 - t0).count();
     std::lock_guard<std::mutex> g(trace.m);
-    std::printf("scan of 30 controllers x %d zones over a pseudo-terminal, %.1f s\n", zones, wall);
-    std::printf("requests per second        %.1f  (%zu requests, %ld failed)\n",
-                static_cast<double>(req1 - req0) / wall, req1 - req0, trace.failed);
-    std::printf("tick lateness ms           median %.3f  p99 %.3f  max %.3f  (%zu ticks)\n", Pct(trace.lateMs, 0.5),
-                Pct(trace.lateMs, 0.99), Pct(trace.lateMs, 1.0), trace.lateMs.size());
-    std::printf("beyond fixed waits ms      median %.3f  p99 %.3f  max %.3f\n", Pct(trace.beyondMs, 0.5),
-                Pct(trace.beyondMs, 0.99), Pct(trace.beyondMs, 1.0));
-    std::printf("scan thread CPU            %.3f s = %.2f %% of one core\n", cpu1 - cpu0,
-                100.0 * (cpu1 - cpu0) / wall);
+    char note[160];
+    std::snprintf(note, sizeof note, "30 controllers x %d zones on a pseudo-terminal, %.1f s, %zu requests, %ld failed",
+                  zones, wall, req1 - req0, trace.failed);
+    kvzbench::Figure("bus scan: requests per second", static_cast<double>(req1 - req0) / wall, "1/s", "-", note);
+    std::snprintf(note, sizeof note, "%zu ticks, max %.3f ms", trace.lateMs.size(), Pct(trace.lateMs, 1.0));
+    kvzbench::Figure("bus scan: lateness of the 5 ms tick, median", Pct(trace.lateMs, 0.5), "ms");
+    kvzbench::Figure("bus scan: lateness of the 5 ms tick, 99th percentile", Pct(trace.lateMs, 0.99), "ms", "-", note);
+    std::snprintf(note, sizeof note, "max %.3f ms", Pct(trace.beyondMs, 1.0));
+    kvzbench::Figure("bus scan: request time beyond its fixed waits, median", Pct(trace.beyondMs, 0.5), "ms");
+    kvzbench::Figure("bus scan: request time beyond its fixed waits, 99th percentile", Pct(trace.beyondMs, 0.99),
+                     "ms", "-", note);
+    kvzbench::Figure("bus scan: CPU of the scan thread", 100.0 * (cpu1 - cpu0) / wall, "% of a core");
     return 0;
 }

@@ -3,7 +3,7 @@
 //    (each closes its previous alarm and opens the new one), one transaction;
 //  - the alarm list: the filtered alarm rows of a 100,000-row table, listed
 //    completely into the list's model.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -110,4 +110,10 @@ BENCHMARK(BM_ListStandingAlarms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {{"BM_AlarmStorm270Zones", "event database: 270 zones change their alarm in one phase", "-"},
+         {"BM_ListAlarmRows", "event database: listing the unacknowledged alarms of 100,000 rows", "-"},
+         {"BM_ListStandingAlarms", "event database: listing the standing alarms of 100,000 rows", "-"}});
+}

@@ -1,6 +1,6 @@
 // The controller model's share of the main timer and of an identification:
 // one device phase over 270 zones, and reading a description file.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -132,8 +132,9 @@ BENCHMARK(BM_LoadDriverFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ErrPtnr::SetAnswerProvider([](const ErrPtnr::Report&) { return int16_t(ErrPtnr::Leave); });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {{"BM_DevicePhase270Zones", "controller model: a quiet device phase over 270 zones", "-"},
+         {"BM_DevicePhaseAlarmStorm", "controller model: a device phase in which 270 zones change their alarm", "-"},
+         {"BM_LoadDriverFile", "controller model: reading a description file", "-"}});
 }

@@ -2,7 +2,7 @@
 // the page painted (nothing changed / every value changed), rebuilding the
 // views for a new zone count, and one preview of the configuration panel
 // during a drag. Offscreen.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -170,8 +170,11 @@ int main(int argc, char** argv) {
         qWarning("%s.%s #%d: %s", qPrintable(r.module), qPrintable(r.procedure), r.statement, qPrintable(r.description));
         return int16_t(ErrPtnr::Leave);
     });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {{"BM_RefreshTotalView270Unchanged", "overview: refresh of 270 tiles, nothing changed", "-"},
+         {"BM_RefreshTotalView270AllChanged", "overview: refresh of 270 tiles, every value changed", "-"},
+         {"BM_RebuildForZoneCount/20/270", "overview: rebuilding for a new zone count, 20 to 270", "-"},
+         {"BM_RebuildForZoneCount/270/20", "overview: rebuilding for a new zone count, 270 to 20", "-"},
+         {"BM_ZonePanelPreviewTick", "overview: one preview tick of the zone configuration panel in a drag", "-"}});
 }

@@ -2,7 +2,7 @@
 // controllers, 36 zone parameters, 3 cabinets): saving and loading a recipe,
 // comparing it with the controllers (every 500 ms on the page), filling the
 // zone parameter grid and refreshing it unchanged.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -178,4 +178,15 @@ BENCHMARK(BM_RefreshZoneGridUnchanged)->Arg(1)->Arg(0)->Unit(benchmark::kMicrose
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {{"BM_SaveRecipe", "parameters: saving a recipe of 270 zones x 36 parameters", "-"},
+         {"BM_LoadRecipe", "parameters: loading a recipe of 270 zones x 36 parameters", "-"},
+         {"BM_CompareRecipes", "parameters: comparing the recipe with the controllers", "-"},
+         {"BM_FillZoneGrid", "parameters: filling the zone parameter grid", "-"},
+         {"BM_RefreshZoneGridUnchanged/1", "parameters: refreshing the shown zone grid, nothing changed", "-"},
+         {"BM_RefreshZoneGridUnchanged/1", "parameters: cell writes of an unchanged refresh of the shown grid", "-",
+          "cell_writes", "cells"},
+         {"BM_RefreshZoneGridUnchanged/0", "parameters: refreshing the zone grid, every column, nothing changed", "-"}});
+}

@@ -1,8 +1,9 @@
 // Figures of the settings dialog (a timing program): its load (every page
 // prepared, the messages taken), a full refresh of the transfer statistics
 // for 30 controllers, and a full refresh of the group tables after a tool
-// activation.
+// activation; figure lines (KvzFigure.h).
 
+#include "KvzFigure.h"
 #include "devices/BusLibrary.h"
 #include "devices/GroupInfos.h"
 #include "devices/Model.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <cstdio>
 
 namespace {
 
@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
         Messages().Send(MsgGroupColors, 0, 8);
         QCoreApplication::processEvents();
     }, 20);
-    std::printf("settings dialog: load %.1f ms; statistics of 30 controllers %.2f ms; group tables after a tool "
-                "change %.2f ms\n",
-                load, stats, groups);
+    kvzbench::Figure("settings: loading the settings dialog", load, "ms", "-", "every page prepared");
+    kvzbench::Figure("settings: refreshing the transfer statistics of 30 controllers", stats, "ms");
+    kvzbench::Figure("settings: refreshing the group tables after a tool change", groups, "ms");
     delete dialog;
     SetBus(nullptr);
     return 0;

@@ -2,7 +2,8 @@
 //  1. answer time of the answering logic alone, per request of a scan round;
 //  2. answer latency over the simulator sockets, the simulator a real process;
 //  3. CPU time of that process while it answers 200 requests per second.
-// Targets: latency <= 0.5 ms per request, CPU <= 5 % of one core.
+// Goals: latency <= 0.5 ms per request, CPU <= 5 % of one core. Each figure
+// is printed as one figure line (KvzFigure.h).
 // Usage: sim_bench [seconds of the CPU run, default 5]
 #include <signal.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "KvzFigure.h"
 #include "Responder.h"
 #include "SimConfig.h"
 #include "Station.h"
@@ -97,17 +99,23 @@ int main(int argc, char** argv)
         for (int i = 0; i < rounds; ++i)
             for (const std::string& r : requests) bytes += responder.Answer(r).size();
         double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / (rounds * requests.size());
-        std::printf("answering logic:   %.2f us per request (%zu requests, %zu answer bytes)\n", us,
-                    rounds * requests.size(), bytes);
+        kvzbench::Figure("simulator: answering logic per request", us, "us", "-",
+                         std::to_string(rounds * requests.size()) + " requests, " + std::to_string(bytes) +
+                             " answer bytes");
         auto t1 = Clock::now();
         station.Advance(600.0);
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
-        std::printf("thermal model:     %.3f ms per simulated second of 270 zones\n", ms / 600.0);
+        kvzbench::Figure("simulator: thermal model per simulated second of 270 zones", ms / 600.0, "ms");
     }
 
     // 2. and 3. The simulator as a process on a private runtime folder.
     char tmpl[] = "/tmp/kvzsim-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
+    auto notMeasured = [](const char* why) {
+        kvzbench::NotMeasured("simulator: socket round trip, 99th percentile", "ms", "<=0.5", why);
+        kvzbench::NotMeasured("simulator: CPU while it answers the scan's pace", "% of a core", "<=5", why);
+        return 1;
+    };
+    if (!mkdtemp(tmpl)) return notMeasured("no temporary folder");
     std::string dir = tmpl;
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     std::string folder = dir + "/KVZ_SIM/";
@@ -125,7 +133,19 @@ int main(int argc, char** argv)
     me.sun_family = to.sun_family = AF_UNIX;
     std::snprintf(me.sun_path, sizeof me.sun_path, "%sRECEIVE", folder.c_str());
     std::snprintf(to.sun_path, sizeof to.sun_path, "%sSEND", folder.c_str());
-    if (bind(rx, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) return 1;
+    auto stopSimulator = [&] {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(rx);
+        close(tx);
+        std::filesystem::remove_all(dir);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    };
+    if (bind(rx, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
+        stopSimulator();
+        return notMeasured("cannot bind the answer socket");
+    }
     timeval tv{1, 0};
     setsockopt(rx, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
@@ -144,8 +164,14 @@ int main(int argc, char** argv)
         if (ms < 0) ++lost;
         else lat.push_back(ms);
     }
-    std::printf("socket round trip: median %.3f ms, 99th percentile %.3f ms, max %.3f ms, %d lost (target <= 0.5 ms)\n",
-                Percentile(lat, 0.5), Percentile(lat, 0.99), Percentile(lat, 1.0), lost);
+    char note[96];
+    std::snprintf(note, sizeof note, "max %.3f ms, %d of 3000 lost", Percentile(lat, 1.0), lost);
+    if (lat.empty()) {
+        stopSimulator();
+        return notMeasured("the simulator did not answer");
+    }
+    kvzbench::Figure("simulator: socket round trip, median", Percentile(lat, 0.5), "ms");
+    kvzbench::Figure("simulator: socket round trip, 99th percentile", Percentile(lat, 0.99), "ms", "<=0.5", note);
 
     // 200 requests per second, paced like the scan (one every 5 ms).
     double c0 = CpuSeconds(pid);
@@ -158,14 +184,8 @@ int main(int argc, char** argv)
     }
     double wall = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = CpuSeconds(pid) - c0;
-    std::printf("CPU at %.0f requests/s: %.2f %% of one core over %.1f s (target <= 5 %%)\n", sent / wall,
-                100.0 * cpu / wall, wall);
+    std::snprintf(note, sizeof note, "%.0f requests per second over %.1f s", sent / wall, wall);
+    kvzbench::Figure("simulator: CPU while it answers the scan's pace", 100.0 * cpu / wall, "% of a core", "<=5", note);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(rx);
-    close(tx);
-    std::filesystem::remove_all(dir);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    return stopSimulator();
 }

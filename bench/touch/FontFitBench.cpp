@@ -1,7 +1,7 @@
 // Font size fitting runs for every value label of a view that loads and on
 // every drag step in the view editor: one search should stay well below a
 // frame time.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QGuiApplication>
 
@@ -24,4 +24,6 @@ static void BM_CalcFontSize(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcFontSize);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return kvzbench::RunBenchmarks(argc, argv, {{"BM_CalcFontSize", "touch: one font size search of a value label", "-"}});
+}

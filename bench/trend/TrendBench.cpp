@@ -1,8 +1,10 @@
-// Timing program of the trend. Every figure is printed as a ratio measured
-// in this run: against one sequential pread of the bytes in question, or
-// against the time budget the figure allows. Run it on a quiet machine:
+// Timing program of the trend. Every figure is measured in this run against
+// one sequential pread of the bytes in question (a ratio), or against the
+// time budget the figure allows; each is printed as one figure line
+// (KvzFigure.h). Run it on a quiet machine:
 //   trend_bench [folder for the 280 MB day file]
 
+#include "KvzFigure.h"
 #include "devices/BusLibrary.h"
 #include "devices/Model.h"
 #include "frame/ErrPtnr.h"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -112,9 +115,21 @@ struct LiveBus : NeutralBus {
     uint16_t KVZ485_GetDeviceStatus(uint8_t) override { return 0; }
 };
 
-void Line(const char* what, double ms, double reference, const char* against, double allowed)
+// A time against its budget.
+void Budget(const std::string& what, double ms, double budgetMs)
 {
-    std::printf("%-62s %9.3f ms  ratio %7.2f (%s; allowed %.2f)\n", what, ms, ms / reference, against, allowed);
+    char goal[32];
+    std::snprintf(goal, sizeof goal, "<=%g", budgetMs);
+    kvzbench::Figure("trend: " + what, ms, "ms", goal);
+}
+
+// A time as a multiple of one sequential read of the same bytes ("one read").
+void AgainstRead(const std::string& what, double ms, double readMs, double allowed)
+{
+    char goal[32], note[96];
+    std::snprintf(goal, sizeof goal, "<=%g", allowed);
+    std::snprintf(note, sizeof note, "%.3f ms against %.3f ms", ms, readMs);
+    kvzbench::Figure("trend: " + what + ", against one read", ms / readMs, "x", goal, note);
 }
 
 }  // namespace
@@ -134,7 +149,7 @@ int main(int argc, char** argv)
     const QString file = folder + QStringLiteral("20240324.CDB");
     std::printf("writing a full day file (280 MB) ...\n");
     if (!WriteFullDayFile(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        kvzbench::NotMeasured("trend: every figure", "-", "-", "cannot write a full day file in " + file.toStdString());
         return 1;
     }
     LogFilesDir = folder;
@@ -177,12 +192,11 @@ int main(int argc, char** argv)
         // of 8 entries each.
         const int64_t needed = 2 * (43201 + 705 * 8 * 12);
         const double seqMs = SequentialMs(file, 0, needed);
-        Line("1. 24 h of 8 zones (24 lines): read and line building", readMs, seqMs,
-             "one sequential pread of the same bytes", 1.5);
+        AgainstRead("24 h of 8 zones (24 lines): read and line building", readMs, seqMs, 1.5);
         // What one read of the stretch of records the windows span would cost.
         const double spanMs = SequentialMs(file, trend::DayRecordsOffset, int64_t(trend::DaySeconds) * trend::DayRecordSize);
-        std::printf("   (ratio %.4f against one sequential pread of the records the two windows span, %.1f ms)\n",
-                    readMs / spanMs, spanMs);
+        kvzbench::Figure("trend: 24 h of 8 zones against one read of the records the windows span", readMs / spanMs,
+                         "x", "-", kvzbench::FigureValue(spanMs) + " ms for that read");
     }
 
     // ---- 2. Live tick at 5 minutes and a full repaint of smoothed lines ----
@@ -232,8 +246,8 @@ int main(int argc, char** argv)
             m.TimerTrend_Timer();
         });
         const double fullStepMs = BestMs(5, [&] { chart.PaintLines(m, options, -1); });
-        std::printf("   (a full repaint of the same 270 step lines: %.3f ms)\n", fullStepMs);
-        Line("2a. live tick, 5 min, 270 lines, one new point (partial repaint)", tickMs, 5.0, "of the 5 ms budget", 1.0);
+        kvzbench::Figure("trend: a full repaint of the same 270 step lines", fullStepMs, "ms");
+        Budget("live tick, 5 min, 270 lines, one new point (partial repaint)", tickMs, 5.0);
 
         options.standard = false;
         m.optScaleTime_MouseUp(2);
@@ -243,7 +257,7 @@ int main(int argc, char** argv)
                 m.TrendLines[size_t(i)].Values[size_t(k)] = int16_t(195 + 40 * std::sin(k / 25.0 + i) + (k % 3));
         m.TempAxis.Rescale(150, 240, m.Geometry.AxisStep);
         const double fullMs = BestMs(5, [&] { chart.PaintLines(m, options, -1); });
-        Line("2b. full repaint, 270 smoothed lines of 704 points", fullMs, 50.0, "of the 50 ms budget", 1.0);
+        Budget("full repaint, 270 smoothed lines of 704 points", fullMs, 50.0);
         SetBus(nullptr);
         IsOnline = 0;
     }
@@ -264,9 +278,9 @@ int main(int argc, char** argv)
         const int64_t first = 23 * 3600 - 43200;
         const double seqMs = SequentialMs(file, trend::DayRecordsOffset + first * trend::DayRecordSize,
                                           int64_t(43200) * trend::DayRecordSize);
-        Line("3a. energy view, 12 h, 270 zones", energyMs, seqMs, "one sequential pread of the records", 1.5);
+        AgainstRead("energy view, 12 h, 270 zones", energyMs, seqMs, 1.5);
         const double voltMs = BestMs(20, [&] { calc.Compute(w, 115, true); });
-        Line("3b. energy view, a voltage change", voltMs, 5.0, "of the 5 ms budget", 1.0);
+        Budget("energy view, a voltage change", voltMs, 5.0);
     }
 
     // ---- 4. Export of 704 rows x 255 columns -------------------------------
@@ -284,7 +298,7 @@ int main(int argc, char** argv)
         }
         const QString path = tmp.path() + QStringLiteral("/export.xls");
         const double exportMs = BestMs(3, [&] { trend::WriteTrendSheet(m, path, nullptr); });
-        Line("4. export of 704 rows x 255 columns", exportMs, 200.0, "of the 200 ms budget", 1.0);
+        Budget("export of 704 rows x 255 columns", exportMs, 200.0);
     }
     SetOverview(nullptr);
     return 0;

@@ -1,7 +1,7 @@
 // What a password costs: one hash when it is stored, one verification per
 // stored password a login entry is compared with (a level login compares
 // with up to four level passwords).
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include "users/PasswordHash.h"
 
@@ -20,4 +20,9 @@ static void BM_Verify(benchmark::State& state)
 }
 BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kvzbench::RunBenchmarks(argc, argv,
+                                   {{"BM_Hash", "users: hashing a password", "-"},
+                                    {"BM_Verify", "users: verifying a password against one stored hash", "-"}});
+}

@@ -2,7 +2,7 @@
 // and 30 touch areas, refreshing its live values unchanged, building the
 // previews of 50 views of 1024 x 768 (time and memory growth), and one drag
 // step of the editor with the alignment snap.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -236,8 +236,11 @@ BENCHMARK(BM_DragStepWithSnap)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {{"BM_Previews50Views", "views: previews of 50 views of 1024 x 768", "-"},
+         {"BM_Previews50Views", "views: memory growth while building 50 previews", "-", "growth_MiB", "MiB"},
+         {"BM_LoadAndShowView", "views: loading and showing a view of 100 values and 30 touch areas", "-"},
+         {"BM_RefreshValuesUnchanged", "views: live refresh of 100 values, nothing changed", "-"},
+         {"BM_DragStepWithSnap", "views: one drag step of the editor with the snap", "-"}});
 }

@@ -348,7 +348,7 @@ TEST_F(DiagnosisPageTest, CommentingRewritesTheFileAndRedraws) {
 
 TEST_F(DiagnosisPageTest, TheFooterNamesTheProtocolsRealPathAndADamagedFileShowsNoVerdict) {
     Protocol("A", {{"10:00:00\tDiagnosestart.", 0}, {"10:00:01\tZone 001 heizt", 1}});
-    ASSERT_TRUE(WriteAll(File("Kaputt"), QByteArray("\x50\x00\x00\x00abc", 7)));
+    ASSERT_TRUE(WriteAll(File("Kaputt"), QByteArray("\x50\x00\x00\x00" "abc", 7)));
     page.SearchToolProtocollFiles();
     page.SelectProtocol(page.Protocols().indexOf("A"));
     EXPECT_EQ(page.LastInput().footerPath, File("A"));

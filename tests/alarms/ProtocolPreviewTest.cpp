@@ -72,6 +72,8 @@ private:
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(work.isValid());
+        Functions::SetWorkDir(work.path());
         LNG_Main::SetLngId(1);
         PrintLayout = PrintLayoutRecord{};
         input.selected = true;
@@ -91,6 +93,9 @@ protected:
     }
     RecordingCanvas& Page(int k) { return *canvases[size_t(k)]; }
 
+    void TearDown() override { Functions::SetWorkDir(QString()); }
+
+    QTemporaryDir work;
     PreviewInput input;
     ProtocolPreview preview;
     std::vector<std::unique_ptr<RecordingCanvas>> canvases;

@@ -64,7 +64,11 @@ constexpr auto S = BoldRule::Set;
 constexpr auto O = BoldRule::Off;
 constexpr auto K = BoldRule::Keep;
 
-TEST(Appearance, ActualValueAndDifference) {
+// The texts come from the language tables, whose choice is read from the
+// work directory's settings: a temporary one.
+class Appearance : public kvztest::WorkDirFixture {};
+
+TEST_F(Appearance, ActualValueAndDifference) {
     const ZoneSnapshot z = Control();
     const ZoneSnapshot hi = WithAlarm(z);
     const auto off = [](ZoneSnapshot& s) { s.mode = 0; };
@@ -94,7 +98,7 @@ TEST(Appearance, ActualValueAndDifference) {
     });
 }
 
-TEST(Appearance, Setpoint) {
+TEST_F(Appearance, Setpoint) {
     const ZoneSnapshot z = Control();
     const auto tuning = [](ZoneSnapshot& s) { s.tune = 1; };
     Check({
@@ -111,7 +115,7 @@ TEST(Appearance, Setpoint) {
     });
 }
 
-TEST(Appearance, OutputLevelCurrentAndQuality) {
+TEST_F(Appearance, OutputLevelCurrentAndQuality) {
     const ZoneSnapshot z = Control();
     const auto manual = [](int state) {
         return [state](ZoneSnapshot& s) {
@@ -147,14 +151,14 @@ TEST(Appearance, OutputLevelCurrentAndQuality) {
     });
 }
 
-TEST(Appearance, CurrentHasOneDecimalWithAPoint) {
+TEST_F(Appearance, CurrentHasOneDecimalWithAPoint) {
     for (const auto& [amperes, text] : std::vector<std::pair<float, QString>>{
              {0.0f, "0.0"}, {0.5f, "0.5"}, {12.5f, "12.5"}, {0.04f, "0.0"}, {2.25f, "2.3"}, {2.0f, "2.0"}}) {
         EXPECT_EQ(FormatCurrent(amperes), text) << amperes;
     }
 }
 
-TEST(Appearance, DeviationBar) {
+TEST_F(Appearance, DeviationBar) {
     const auto bar = [](int setpoint, int actual, int mode = 2, bool alarm = false) {
         ZoneSnapshot z = Control();
         z.setpoint = int16_t(setpoint);
@@ -182,7 +186,7 @@ TEST(Appearance, DeviationBar) {
 
 // The label keeps what it shows until a look differs, and each procedure
 // treats the font as its row says.
-TEST(Appearance, LabelsAreWrittenOnlyWhereTheyDiffer) {
+TEST_F(Appearance, LabelsAreWrittenOnlyWhereTheyDiffer) {
     kvztest::App();
     ZoneLabel label;
     const Look bold{"-HI-", kBlack, 0x4040FF, true, BoldRule::Set};
@@ -203,7 +207,7 @@ TEST(Appearance, LabelsAreWrittenOnlyWhereTheyDiffer) {
 }
 
 // A zone read through its getters: the alarm entry of its alarm word.
-TEST(Appearance, SnapshotTakesTheMostSignificantAlarm) {
+TEST_F(Appearance, SnapshotTakesTheMostSignificantAlarm) {
     overviewtest::Station station(15);
     ZoneValueRecord r = overviewtest::Record(2, 240, 238);
     station.Set(1, r);

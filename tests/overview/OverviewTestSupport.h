@@ -66,6 +66,12 @@ class Station {
 public:
     explicit Station(int n) {
         kvztest::App();
+        // A test without a work directory of its own gets a temporary one:
+        // the settings read here write their defaults back.
+        if (Functions::WorkDir() == Functions::AppPath()) {
+            ownWorkDir = std::make_unique<QTemporaryDir>();
+            Functions::SetWorkDir(ownWorkDir->path());
+        }
         LNG_Main::SetLngId(1);
         ProgramState::Reset();
         KvzModel::Reset();
@@ -87,6 +93,8 @@ public:
         SetBus(nullptr);
         IsOnline = 0;
         ToolSettingsIni.clear();
+        if (ownWorkDir)
+            Functions::SetWorkDir(QString());
     }
 
     // n zones on controllers 1.. with 15 channels each.
@@ -111,6 +119,7 @@ public:
     }
 
     RecordBus bus;
+    std::unique_ptr<QTemporaryDir> ownWorkDir;
 };
 
 }  // namespace overviewtest

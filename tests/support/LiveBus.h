@@ -20,6 +20,12 @@ namespace kvztest {
 
 class LiveBusTest : public ::testing::Test {
 protected:
+    // The test's folders from its construction on: members of a derived
+    // fixture are built before SetUp and may read settings already.
+    LiveBusTest() {
+        Functions::SetAppPath(dirs.program);
+        Functions::SetWorkDir(dirs.work);
+    }
     static void SetUpTestSuite() {
         App();
         library = new DlBusLibrary();

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <memory>
+
 using namespace toolstest;
 
 namespace {
@@ -25,15 +27,16 @@ protected:
         model.SearchLogicalDrives();
     }
     // Drags the data over the view and drops it on the tile of the key
-    // (empty: free space).
-    void Drop(TileListView* view, QMimeData* data, const QString& key) {
+    // (empty: free space); it owns the drag data, as a QDrag does.
+    void Drop(TileListView* view, QMimeData* dragData, const QString& key) {
+        const std::unique_ptr<QMimeData> data(dragData);
         const QRect tile = view->TileRect(key);
         const QPoint at = key.isEmpty() ? QPoint(view->viewport()->width() - 2, view->viewport()->height() - 2)
                                         : tile.center();
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &enter);
         ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &drop);
     }
     void Click(TileListView* view, const QString& key) {

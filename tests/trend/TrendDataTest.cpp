@@ -43,6 +43,7 @@ protected:
         ZoneCount = 4;
         IsOnline = 0;
         ModelRig::Zones1To(4);
+        Functions::SetWorkDir(tmp.path());
         folder = tmp.path() + QStringLiteral("/LOGFILES/");
         LogFilesDir = folder;
         choice.boxes.Ticked[0] = true;
@@ -59,6 +60,7 @@ protected:
         IsOnline = 0;
         LogFilesDir.clear();
         KvzModel::Reset();
+        Functions::SetWorkDir(QString());
     }
     // Lines of zone 1 (actual value) only.
     void OneActualLine()
