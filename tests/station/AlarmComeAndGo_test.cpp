@@ -47,11 +47,11 @@ const char* const kStation =
     "[DEVICE_03]\nMaster=3\nZones=8\nMode=2\nSetpoint=200\nStartTemp=200\n"
     "[DEVICE_04]\nType=KVZ\nMaster=4\nZones=6\nProtocol=360\nHex=0\nAZ=40\nMode=2\nSetpoint=200\nStartTemp=200\n";
 
-// Simulated time runs this much faster, so that a zone forced below its band
-// heats back within a few tenths of a second.
+// Simulated time runs this much faster, so that a zone let go from a forced
+// temperature settles within a few tenths of a second.
 constexpr int kSpeed = 10;
 // Below the setpoint of 200 by more than the band of 15, with room for the
-// heating between two turns of the test.
+// heating between two turns of the test while it is held there.
 constexpr const char* kForcedTemp = "175";
 // What the operator must see within this after an alarm came or went.
 constexpr qint64 kSeenWithinMs = 2000;
@@ -260,7 +260,7 @@ TEST_F(AlarmComeAndGo, AHundredFaultsAreEachSeenComingAndGoing) {
     auto end = [&](Live& f, qint64 now) {
         switch (f.fault.kind) {
         case Kind::SensorBreak: Send("FAULT " + f.where + " SENSORBREAK 0"); break;
-        case Kind::Deviation: break;  // no longer held down: it heats back into its band
+        case Kind::Deviation: Send("SET " + f.where + " TEMP 200"); break;  // released at its setpoint
         case Kind::Silent: Send("SILENT " + std::to_string(f.fault.address) + " 0"); break;
         }
         f.ending = now;
