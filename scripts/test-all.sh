@@ -13,11 +13,14 @@ step() { echo; echo "==== $* (at ${SECONDS} s)"; }
 
 # Every build here exists to run the tests once: the tests' own code is
 # compiled at -O0 (the program's code as the build type says), and lld links.
+# Line tables (-g1) are all a failing test's stack needs.
 quick_flags=(-DKVZ_TEST_COMPILE_OPTIONS=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
              -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 step "build and test: everything"
-if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_flags[@]}"; then
+if bash scripts/build.sh build "${release_flags[@]}" "${quick_flags[@]}"; then
   (cd build && ctest -j"$jobs" --output-on-failure --timeout 600 2>&1 | tee ctest-full.log; exit "${PIPESTATUS[0]}") || status=1
 else
   status=1
@@ -55,7 +58,7 @@ step "fuzz targets (libFuzzer, bounded time)"
 # They run nproc at a time, each for the same bounded time, so that the stage
 # takes about KVZ_FUZZ_BUDGET seconds (KVZ_FUZZ_SECONDS sets each target's
 # time instead). Committed seed inputs are read, new ones kept in build-fuzz.
-if CC=clang CXX=clang++ cmake -S "$root" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+if CC=clang CXX=clang++ cmake -S "$root" -B build-fuzz -G Ninja "${release_flags[@]}" \
      -DKVZ_BUILD_PROGRAM=ON -DKVZ_BUILD_BENCH=OFF -DKVZ_FUZZ=ON >/dev/null \
    && cmake --build build-fuzz --target kvz_fuzz -j"$jobs"; then
   targets=()
