@@ -161,8 +161,8 @@ void AlarmList100k() {
                                  std::to_string(kvzDatabase::Data_ErrDB().Model()->rowCount()) + " rows held";
         char max[64];
         std::snprintf(max, sizeof max, "max %.2f ms", refresh.Max());
-        kvzbench::Figure("alarms: " + what + ": refresh", refresh.Median(), "ms", "-", "median; " + rows + ", " + max);
-        kvzbench::Figure("alarms: " + what + ": longest UI step", longest.Max(), "ms", "-",
+        kvzbench::Figure("alarms: " + what + ": refresh", refresh.Median(), "ms", "<=30", "median; " + rows + ", " + max);
+        kvzbench::Figure("alarms: " + what + ": longest UI step", longest.Max(), "ms", "<=50",
                          "refresh, event write or older block");
     }
     SetOverview(nullptr);
@@ -196,7 +196,7 @@ void WiringCheck270() {
     char note[128];
     std::snprintf(note, sizeof note, "max %.0f ms, %d run lines, %.0f s of the run's own time", wall.Max(), lines,
                   simulated);
-    kvzbench::Figure("alarms: wiring check of 270 zones on a scripted world, median", wall.Median(), "ms", "-", note);
+    kvzbench::Figure("alarms: wiring check of 270 zones on a scripted world, median", wall.Median(), "ms", "<=1000", note);
 }
 
 // The station's cache: every zone in control mode with an alarm of its own.
@@ -261,7 +261,7 @@ void WaitsCpu() {
         return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
     };
     kvzbench::Figure("alarms: CPU of a real triac check of 270 zones while it waits",
-                     100.0 * (cpu(after) - cpu(before)) / wallMs, "% of a core", "-",
+                     100.0 * (cpu(after) - cpu(before)) / wallMs, "% of a core", "<=5",
                      "5 s, device phase every 500 ms");
     cycle.stop();
     SetBus(nullptr);
@@ -289,7 +289,7 @@ void PopUp270() {
     }
     char note[64];
     std::snprintf(note, sizeof note, "%d kinds, max %.3f ms", w->Model().Kinds(), draw.Max());
-    kvzbench::Figure("alarms: pop-up redraw over 270 zones, median", draw.Median(), "ms", "-", note);
+    kvzbench::Figure("alarms: pop-up redraw over 270 zones, median", draw.Median(), "ms", "<=2", note);
     w->close();
     SetBus(nullptr);
 }

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 {
     return kvzbench::RunBenchmarks(argc, argv,
                                    {{"BM_DayRecord", "day log: the record of 270 zones", "-"},
-                                    {"BM_LoggedSecond", "day log: one logged second into its day file", "-"},
+                                    {"BM_LoggedSecond", "day log: one logged second into its day file", "<=500"},
                                     {"BM_IdleTick", "day log: a tick with nothing to write", "-"},
-                                    {"BM_NewDayFile", "day log: a new, sparse day file", "-"}});
+                                    {"BM_NewDayFile", "day log: a new, sparse day file", "<=10"}});
 }

@@ -119,11 +119,11 @@ int main(int argc, char** argv)
     kvzbench::Figure("bus scan: requests per second", static_cast<double>(req1 - req0) / wall, "1/s", "-", note);
     std::snprintf(note, sizeof note, "%zu ticks, max %.3f ms", trace.lateMs.size(), Pct(trace.lateMs, 1.0));
     kvzbench::Figure("bus scan: lateness of the 5 ms tick, median", Pct(trace.lateMs, 0.5), "ms");
-    kvzbench::Figure("bus scan: lateness of the 5 ms tick, 99th percentile", Pct(trace.lateMs, 0.99), "ms", "-", note);
+    kvzbench::Figure("bus scan: lateness of the 5 ms tick, 99th percentile", Pct(trace.lateMs, 0.99), "ms", "<=1", note);
     std::snprintf(note, sizeof note, "max %.3f ms", Pct(trace.beyondMs, 1.0));
     kvzbench::Figure("bus scan: request time beyond its fixed waits, median", Pct(trace.beyondMs, 0.5), "ms");
     kvzbench::Figure("bus scan: request time beyond its fixed waits, 99th percentile", Pct(trace.beyondMs, 0.99),
-                     "ms", "-", note);
-    kvzbench::Figure("bus scan: CPU of the scan thread", 100.0 * (cpu1 - cpu0) / wall, "% of a core");
+                     "ms", "<=1", note);
+    kvzbench::Figure("bus scan: CPU of the scan thread", 100.0 * (cpu1 - cpu0) / wall, "% of a core", "<=2");
     return 0;
 }

@@ -113,7 +113,7 @@ BENCHMARK(BM_ListStandingAlarms)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     return kvzbench::RunBenchmarks(
         argc, argv,
-        {{"BM_AlarmStorm270Zones", "event database: 270 zones change their alarm in one phase", "-"},
-         {"BM_ListAlarmRows", "event database: listing the unacknowledged alarms of 100,000 rows", "-"},
-         {"BM_ListStandingAlarms", "event database: listing the standing alarms of 100,000 rows", "-"}});
+        {{"BM_AlarmStorm270Zones", "event database: 270 zones change their alarm in one phase", "<=20"},
+         {"BM_ListAlarmRows", "event database: listing the unacknowledged alarms of 100,000 rows", "<=30"},
+         {"BM_ListStandingAlarms", "event database: listing the standing alarms of 100,000 rows", "<=30"}});
 }

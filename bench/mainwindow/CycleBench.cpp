@@ -115,22 +115,25 @@ class FigureReporter final : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
-        static const std::map<std::string, const char*> names = {
-            {"BM_TickQuiet", "main timer tick pair, 270 zones, nothing changing"},
-            {"BM_TickEveryZoneChanging/0", "main timer tick pair, 270 zones all changing"},
-            {"BM_TickEveryZoneChanging/1", "main timer tick pair, 270 zones all changing, event database"},
+        // name and goal of each run; with the event database the goal is 5 ms
+        // plus its one transaction, which has no figure of its own here
+        static const std::map<std::string, std::pair<const char*, const char*>> names = {
+            {"BM_TickQuiet", {"main timer tick pair, 270 zones, nothing changing", "<=1000"}},
+            {"BM_TickEveryZoneChanging/0", {"main timer tick pair, 270 zones all changing", "<=5"}},
+            {"BM_TickEveryZoneChanging/1", {"main timer tick pair, 270 zones all changing, event database", "-"}},
         };
         for (const Run& r : runs) {
             const std::string key = r.benchmark_name();
             const auto known = names.find(key);
-            const std::string name = known != names.end() ? known->second : key;
+            const std::string name = known != names.end() ? known->second.first : key;
+            const char* goal = known != names.end() ? known->second.second : "-";
             if (r.error_occurred) {
-                std::printf("KVZ-FIGURE|%s|n/a|%s|-|%s\n", name.c_str(), benchmark::GetTimeUnitString(r.time_unit),
-                            r.error_message.c_str());
+                std::printf("KVZ-FIGURE|%s|n/a|%s|%s|%s\n", name.c_str(), benchmark::GetTimeUnitString(r.time_unit),
+                            goal, r.error_message.c_str());
                 continue;
             }
-            std::printf("KVZ-FIGURE|%s|%.3f|%s|-|CPU time, %lld iterations\n", name.c_str(), r.GetAdjustedCPUTime(),
-                        benchmark::GetTimeUnitString(r.time_unit), static_cast<long long>(r.iterations));
+            std::printf("KVZ-FIGURE|%s|%.3f|%s|%s|CPU time, %lld iterations\n", name.c_str(), r.GetAdjustedCPUTime(),
+                        benchmark::GetTimeUnitString(r.time_unit), goal, static_cast<long long>(r.iterations));
         }
         std::fflush(stdout);
     }

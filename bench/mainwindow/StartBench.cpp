@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     MainFormApi* form = main_form();
     const bool shown = started && form && form->Form() && form->Form()->isVisible();
     const double startMs = beforeMain + double(appMs) + double(start.elapsed());
-    std::printf("KVZ-FIGURE|start to main window shown|%.0f|ms|-|%s, %d zones, %d questions; before main %.0f ms\n",
+    std::printf("KVZ-FIGURE|start to main window shown|%.0f|ms|<=5000|%s, %d zones, %d questions; before main %.0f ms\n",
                 startMs, shown ? "shown" : "NOT shown", int(ZoneCount), questions, beforeMain);
     std::fflush(stdout);
     // A few seconds of the running cycle, then the orderly end.

@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     });
     return kvzbench::RunBenchmarks(
         argc, argv,
-        {{"BM_RefreshTotalView270Unchanged", "overview: refresh of 270 tiles, nothing changed", "-"},
-         {"BM_RefreshTotalView270AllChanged", "overview: refresh of 270 tiles, every value changed", "-"},
-         {"BM_RebuildForZoneCount/20/270", "overview: rebuilding for a new zone count, 20 to 270", "-"},
-         {"BM_RebuildForZoneCount/270/20", "overview: rebuilding for a new zone count, 270 to 20", "-"},
-         {"BM_ZonePanelPreviewTick", "overview: one preview tick of the zone configuration panel in a drag", "-"}});
+        {{"BM_RefreshTotalView270Unchanged", "overview: refresh of 270 tiles, nothing changed", "<=2"},
+         {"BM_RefreshTotalView270AllChanged", "overview: refresh of 270 tiles, every value changed", "<=10"},
+         {"BM_RebuildForZoneCount/20/270", "overview: rebuilding for a new zone count, 20 to 270", "<=300"},
+         {"BM_RebuildForZoneCount/270/20", "overview: rebuilding for a new zone count, 270 to 20", "<=300"},
+         {"BM_ZonePanelPreviewTick", "overview: one preview tick of the zone configuration panel in a drag", "<=5"}});
 }

@@ -181,12 +181,12 @@ BENCHMARK(BM_RefreshZoneGridUnchanged)->Arg(1)->Arg(0)->Unit(benchmark::kMicrose
 int main(int argc, char** argv) {
     return kvzbench::RunBenchmarks(
         argc, argv,
-        {{"BM_SaveRecipe", "parameters: saving a recipe of 270 zones x 36 parameters", "-"},
-         {"BM_LoadRecipe", "parameters: loading a recipe of 270 zones x 36 parameters", "-"},
-         {"BM_CompareRecipes", "parameters: comparing the recipe with the controllers", "-"},
-         {"BM_FillZoneGrid", "parameters: filling the zone parameter grid", "-"},
-         {"BM_RefreshZoneGridUnchanged/1", "parameters: refreshing the shown zone grid, nothing changed", "-"},
+        {{"BM_SaveRecipe", "parameters: saving a recipe of 270 zones x 36 parameters", "<=100"},
+         {"BM_LoadRecipe", "parameters: loading a recipe of 270 zones x 36 parameters", "<=50"},
+         {"BM_CompareRecipes", "parameters: comparing the recipe with the controllers", "<=1000"},
+         {"BM_FillZoneGrid", "parameters: filling the zone parameter grid", "<=50"},
+         {"BM_RefreshZoneGridUnchanged/1", "parameters: refreshing the shown zone grid, nothing changed", "<=2000"},
          {"BM_RefreshZoneGridUnchanged/1", "parameters: cell writes of an unchanged refresh of the shown grid", "-",
           "cell_writes", "cells"},
-         {"BM_RefreshZoneGridUnchanged/0", "parameters: refreshing the zone grid, every column, nothing changed", "-"}});
+         {"BM_RefreshZoneGridUnchanged/0", "parameters: refreshing the zone grid, every column, nothing changed", "<=2000"}});
 }

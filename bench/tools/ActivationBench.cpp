@@ -1,6 +1,7 @@
 // Activating another tool on the simulator with 270 zones on 18 controllers
 // until every zone has a live actual value again (a timing program).
 
+#include "KvzFigure.h"
 #include "support/RecordingHost.h"
 #include "support/StationSupport.h"
 
@@ -111,11 +112,16 @@ int main() {
 
     ToolsModel model;
     model.PrepareLists();
+    int round = 0;
     for (const char* name : {"NEW", "STANDARD", "NEW"}) {
         const Times t = activate(model, name);
-        std::printf("activation of %s on the simulator, %d zones on %d controllers: station running again after "
-                    "%.0f ms, live values after %.0f ms (target <= 3000)\n",
-                    name, int(ZoneCount), int(DevicesTable().UBound()), t.restart, t.live);
+        ++round;
+        const std::string what = "tools: activating " + std::string(name) + " on the simulator (" +
+                                 std::to_string(round) + " of 3)";
+        const std::string where = std::to_string(ZoneCount) + " zones on " +
+                                  std::to_string(DevicesTable().UBound()) + " controllers";
+        kvzbench::Figure(what + ": live values again", t.live, "ms", "<=3000", where);
+        kvzbench::Figure(what + ": station running again", t.restart, "ms", "-", where);
     }
     std::printf("reports: %d\n", int(answers.reports.size()));
     library.KVZ485_EnableCyclicScan(0);

@@ -45,6 +45,11 @@ namespace {
 
 // Runs the work on this thread with a 1 ms timer beside it: the time the
 // work took and the longest gap between two timer events.
+void figure(const QString& name, const QString& value, const char* unit, const char* goal, const QString& note) {
+    std::printf("KVZ-FIGURE|%s|%s|%s|%s|%s\n", qPrintable(name), qPrintable(value), unit, goal, qPrintable(note));
+    std::fflush(stdout);
+}
+
 struct Run {
     double ms = 0;
     double longestBlockMs = 0;
@@ -112,10 +117,10 @@ void lists() {
     model.PrepareLists();
     for (const char* pass : {"first", "again"}) {
         const Run r = measure([&] { model.SearchLogicalDrives(); });
-        std::printf("lists (%s): %d volumes, %d tools: %.1f ms (target <= 200), longest block %.1f ms (target <= 50); "
-                    "%d tools listed, %d shown\n",
-                    pass, int(table.size()), n, r.ms, r.longestBlockMs, model.lvwDetailDrives.Count(),
-                    model.lvwTools.Count());
+        const QString what = QString("tools: drive and tool lists, %1 volumes and %2 tools (%3)").arg(table.size()).arg(n).arg(pass);
+        const QString note = QString("%1 tools listed, %2 shown").arg(model.lvwDetailDrives.Count()).arg(model.lvwTools.Count());
+        figure(what, QString::number(r.ms, 'f', 1), "ms", "<=200", note);
+        figure(what + ": longest user-interface block", QString::number(r.longestBlockMs, 'f', 1), "ms", "<=50", {});
     }
     Volumes::SetTable(std::nullopt);
 }
@@ -157,11 +162,6 @@ CpTimes cpSync(const QString& from, const QString& to) {
     const double target = clock.nsecsElapsed() / 1e6;
     QProcess::execute("sync", {});
     return {clock.nsecsElapsed() / 1e6, target};
-}
-
-void figure(const QString& name, const QString& value, const char* unit, const char* goal, const QString& note) {
-    std::printf("KVZ-FIGURE|%s|%s|%s|%s|%s\n", qPrintable(name), qPrintable(value), unit, goal, qPrintable(note));
-    std::fflush(stdout);
 }
 
 double median(std::vector<double> v) {

@@ -238,9 +238,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     return kvzbench::RunBenchmarks(
         argc, argv,
-        {{"BM_Previews50Views", "views: previews of 50 views of 1024 x 768", "-"},
-         {"BM_Previews50Views", "views: memory growth while building 50 previews", "-", "growth_MiB", "MiB"},
-         {"BM_LoadAndShowView", "views: loading and showing a view of 100 values and 30 touch areas", "-"},
-         {"BM_RefreshValuesUnchanged", "views: live refresh of 100 values, nothing changed", "-"},
-         {"BM_DragStepWithSnap", "views: one drag step of the editor with the snap", "-"}});
+        {{"BM_Previews50Views", "views: previews of 50 views of 1024 x 768", "<=500"},
+         {"BM_Previews50Views", "views: memory growth while building 50 previews", "<=50", "growth_MiB", "MiB"},
+         {"BM_LoadAndShowView", "views: loading and showing a view of 100 values and 30 touch areas", "<=30"},
+         {"BM_RefreshValuesUnchanged", "views: live refresh of 100 values, nothing changed", "<=1000"},
+         {"BM_DragStepWithSnap", "views: one drag step of the editor with the snap", "<=2000"}});
 }
