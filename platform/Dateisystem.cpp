@@ -5,6 +5,7 @@
 #include "frame/SharedProcedures.h"
 #include "frame/modHinweis.h"
 #include "platform/FileOperations.h"
+#include "platform/OffThread.h"
 #include "platform/PathMatch.h"
 
 #include <QCoreApplication>
@@ -111,23 +112,23 @@ int32_t runCopy(const QString& source, const QString& target) {
     std::atomic<int> lastPercent{-1};
     int32_t result = FileOperations::Failed;
     std::thread worker([&, hook] {
-        result = FileOperations::Copy(source, target, [&lastPercent, hook, app](int64_t done, int64_t total) {
+        result = FileOperations::Copy(source, target, [&lastPercent, hook](int64_t done, int64_t total) {
             const int p = percentOf(done, total);
             if (!hook || lastPercent.exchange(p) == p)
                 return;
-            QMetaObject::invokeMethod(app, [hook, p] { hook(p); }, Qt::QueuedConnection);
+            OffThread::PostToApp([hook, p] { hook(p); });
         });
         finished = true;
-        QMetaObject::invokeMethod(app, [loopPtr] {
+        OffThread::PostToApp([loopPtr] {
             if (loopPtr)
                 loopPtr->quit();
-        }, Qt::QueuedConnection);
+        });
     });
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     // Progress reports still queued belong to this copy: let them through.
-    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+    OffThread::DeliverPosted();
     return result;
 }
 

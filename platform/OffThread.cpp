@@ -8,12 +8,56 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
 namespace OffThread {
 
 namespace {
+
+// One custom event per handed-over call. Qt creates and checks nothing of
+// ours: the event only wakes the mailbox, which takes the oldest call from
+// its own queue.
+const QEvent::Type kPosted = QEvent::Type(QEvent::User + 0x4b5a);
+
+class Mailbox final : public QObject {
+public:
+    void Push(std::function<void()> call) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+
+protected:
+    void customEvent(QEvent*) override {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (calls_.empty())
+                return;
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        call();
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> calls_;
+};
+
+// Lives on the application's thread as long as the process.
+Mailbox* TheMailbox(QCoreApplication* app) {
+    static std::mutex mutex;
+    static Mailbox* box = nullptr;
+    std::lock_guard lock(mutex);
+    if (!box) {
+        box = new Mailbox;
+        if (box->thread() != app->thread())
+            box->moveToThread(app->thread());
+    }
+    return box;
+}
 
 // Shared by the waiting thread and the work's thread; lives as long as
 // either holds it.
@@ -41,18 +85,18 @@ bool RunDetached(std::function<void(const Reporter& report)> body, int timeoutMs
     state->onProgress = std::move(onProgress);
     const bool reports = withLoop && bool(state->onProgress);
 
-    Reporter report = [state, app, reports](int64_t done, int64_t total) {
+    Reporter report = [state, reports](int64_t done, int64_t total) {
         if (!reports)
             return;
         state->progressDone = done;
         state->progressTotal = total;
         if (state->deliveryQueued.exchange(true))
             return;
-        QMetaObject::invokeMethod(app, [state] {
+        PostToApp([state] {
             state->deliveryQueued = false;
             if (state->waiting && state->onProgress)
                 state->onProgress(state->progressDone.load(), state->progressTotal.load());
-        }, Qt::QueuedConnection);
+        });
     };
 
     std::thread([state, app, withLoop, body = std::move(body), report] {
@@ -63,10 +107,10 @@ bool RunDetached(std::function<void(const Reporter& report)> body, int timeoutMs
         }
         state->cv.notify_all();
         if (withLoop && QCoreApplication::instance() == app) {
-            QMetaObject::invokeMethod(app, [state] {
+            PostToApp([state] {
                 if (state->loop)
                     state->loop->quit();
-            }, Qt::QueuedConnection);
+            });
         }
     }).detach();
 
@@ -101,6 +145,20 @@ bool RunDetached(std::function<void(const Reporter& report)> body, int timeoutMs
         state->onProgress(state->progressDone.load(), state->progressTotal.load());
     state->waiting = false;
     return done;
+}
+
+void PostToApp(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    Mailbox* box = TheMailbox(app);
+    box->Push(std::move(call));
+    QCoreApplication::postEvent(box, new QEvent(kPosted));
+}
+
+void DeliverPosted() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(TheMailbox(app), kPosted);
 }
 
 }  // namespace OffThread

@@ -48,4 +48,13 @@ std::optional<T> RunWithProgress(std::function<T(const Reporter& report)> work,
     return std::move(*result);
 }
 
+// Hands a call from any thread to the application's thread, in the order of
+// the calls. The call and what it captures pass through a lock of this
+// module, never through Qt's event queue alone, whose locks the thread
+// checker cannot see. Nothing happens without an application.
+void PostToApp(std::function<void()> call);
+
+// On the application's thread: runs the calls handed over so far.
+void DeliverPosted();
+
 }  // namespace OffThread
