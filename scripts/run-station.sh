@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the station on the built-in
-# controller simulator (until the program lands: builds and runs the bus tests).
+# controller simulator (without a built program it runs the bus tests instead).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
