@@ -17,8 +17,9 @@ namespace OffThread {
 namespace {
 
 // One custom event per handed-over call. Qt creates and checks nothing of
-// ours: the event only wakes the mailbox, which takes the oldest call from
-// its own queue.
+// ours: the event only wakes the mailbox, which runs the calls of its own
+// queue oldest first (all of them: an event lost with an application that
+// ended must not leave a call behind for the next one to run out of turn).
 const QEvent::Type kPosted = QEvent::Type(QEvent::User + 0x4b5a);
 
 class Mailbox final : public QObject {
@@ -30,15 +31,17 @@ public:
 
 protected:
     void customEvent(QEvent*) override {
-        std::function<void()> call;
-        {
-            std::lock_guard lock(mutex_);
-            if (calls_.empty())
-                return;
-            call = std::move(calls_.front());
-            calls_.pop_front();
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(mutex_);
+                if (calls_.empty())
+                    return;
+                call = std::move(calls_.front());
+                calls_.pop_front();
+            }
+            call();
         }
-        call();
     }
 
 private:

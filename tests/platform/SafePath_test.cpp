@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(SafePath, NamesBecomeOneEntryOfTheirFolderOrNothing) {
@@ -64,6 +67,33 @@ TEST(OffThread, WaitsServeTimersAndEndAtTheirTimeOut) {
     }, 100);
     EXPECT_FALSE(hung.has_value());
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// Calls from other threads arrive on the application's thread, in the order
+// they were made, each once; the ones still waiting are run on request.
+TEST(OffThread, CallsHandedToTheApplicationArriveInOrderOnItsThread) {
+    kvztest::App();
+    std::vector<int> seen;
+    bool onAppThread = true;
+    QThread* appThread = QCoreApplication::instance()->thread();
+    auto post = [&](int from) {
+        for (int i = 0; i < 200; ++i)
+            OffThread::PostToApp([&, n = from + i] {
+                seen.push_back(n);
+                onAppThread = onAppThread && QThread::currentThread() == appThread;
+            });
+    };
+    std::thread first(post, 0);
+    first.join();
+    std::thread second(post, 200);
+    second.join();
+    OffThread::DeliverPosted();
+    ASSERT_EQ(seen.size(), 400u);
+    for (int n = 0; n < 400; ++n)
+        EXPECT_EQ(seen[size_t(n)], n);
+    EXPECT_TRUE(onAppThread);
+    QCoreApplication::processEvents();  // the remaining wake-ups find nothing more to run
+    EXPECT_EQ(seen.size(), 400u);
 }
 
 }  // namespace
