@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct BenchFigure {
     std::string counter;  // empty: real time per iteration; else this counter's value
     std::string unit;     // the counter's unit (the time unit of the run otherwise)
     std::string note;
+    bool cpuTime = false;      // the CPU time per iteration instead of the real time
+    bool countersNote = false; // the run's counters make up the note
 };
 
 class FigureReporter : public benchmark::ConsoleReporter {
@@ -51,11 +54,26 @@ public:
     }
 
 private:
+    static std::string Note(const Run& run, const BenchFigure& f)
+    {
+        std::string note = f.note;
+        if (f.cpuTime)
+            note += (note.empty() ? "" : "; ") + std::string("CPU time, ") + std::to_string(run.iterations) +
+                    " iterations";
+        if (f.countersNote)
+            for (const auto& [name, counter] : run.counters)
+                note += (note.empty() ? "" : ", ") + FigureValue(std::round(counter.value)) + " " + name;
+        return note;
+    }
+
     static std::string Line(const Run& run, const BenchFigure& f)
     {
         const std::string unit = f.counter.empty() ? benchmark::GetTimeUnitString(run.time_unit) : f.unit;
         if (run.error_occurred) return FigureLine(f.name, "n/a", unit, f.goal, run.error_message);
-        if (f.counter.empty()) return FigureLine(f.name, FigureValue(run.GetAdjustedRealTime()), unit, f.goal, f.note);
+        if (f.counter.empty()) {
+            const double value = f.cpuTime ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+            return FigureLine(f.name, FigureValue(value), unit, f.goal, Note(run, f));
+        }
         const auto c = run.counters.find(f.counter);
         if (c == run.counters.end()) return FigureLine(f.name, "n/a", unit, f.goal, "no counter " + f.counter);
         return FigureLine(f.name, FigureValue(c->second.value), unit, f.goal, f.note);

@@ -4,7 +4,7 @@
 // file that has not changed. And what it holds: one key read from each of
 // 100 recipes, the recipe chooser over them, and the peak while a file is
 // parsed. Every figure is printed as a KVZ-FIGURE line.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -292,52 +291,27 @@ void MemoryFigures() {
            QStringLiteral("%1 MB, %2 sections of one Version each").arg(QFileInfo(tiny).size() / kMB, 0, 'f', 1).arg(zones));
 }
 
-// ---- the time figures as KVZ-FIGURE lines ---------------------------------------------
-
-class FigureReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // name and goal of each run
-        static const std::map<std::string, std::pair<const char*, const char*>> names = {
-            {"BM_FirstLoadOfANewTool", {"settings engine: first load of a new tool (270 zones)", "<=200"}},
-            {"BM_600DefaultsWrittenBack/batch:0", {"settings engine: 600 defaults written back one by one", "-"}},
-            {"BM_600DefaultsWrittenBack/batch:1", {"settings engine: 600 defaults written back in one batch", "-"}},
-            {"BM_BatchOf10000Keys/existing:0/sections:250", {"settings engine: batch of 10,000 keys, new file, 250 sections", "<=100"}},
-            {"BM_BatchOf10000Keys/existing:1/sections:250", {"settings engine: batch of 10,000 keys over an existing file", "<=100"}},
-            {"BM_BatchOf10000Keys/existing:0/sections:1", {"settings engine: batch of 10,000 keys, new file, one section", "<=100"}},
-            {"BM_ReadOneKeyOf150KB", {"settings engine: one key of an unchanged 150 KB file", "<=20"}},
-        };
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string id = run.benchmark_name();
-            const auto known = names.find(id);
-            const QString name = QString::fromStdString(known != names.end() ? known->second.first : id);
-            const QString goal = QString::fromLatin1(known != names.end() ? known->second.second : "-");
-            const QString unit = QString::fromLatin1(benchmark::GetTimeUnitString(run.time_unit));
-            if (run.error_occurred) {
-                std::printf("KVZ-FIGURE|%s|n/a|%s|%s|%s\n", qPrintable(name), qPrintable(unit), qPrintable(goal),
-                            run.error_message.c_str());
-                continue;
-            }
-            QStringList note;
-            for (const auto& [counter, value] : run.counters)
-                note << QStringLiteral("%1 %2").arg(QString::number(double(value), 'f', 0), QString::fromStdString(counter));
-            Figure(name, run.GetAdjustedRealTime(), unit, goal, note.join(QStringLiteral(", ")));
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ErrPtnr::SetAnswerProvider([](const ErrPtnr::Report&) { return int16_t(ErrPtnr::Leave); });
     MemoryFigures();
-    benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    auto figure = [](const char* run, const char* name, const char* goal) {
+        kvzbench::BenchFigure f{run, name, goal, {}, {}, {}};
+        f.countersNote = true;
+        return f;
+    };
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {figure("BM_FirstLoadOfANewTool", "settings engine: first load of a new tool (270 zones)", "<=200"),
+         figure("BM_600DefaultsWrittenBack/batch:0", "settings engine: 600 defaults written back one by one", "-"),
+         figure("BM_600DefaultsWrittenBack/batch:1", "settings engine: 600 defaults written back in one batch", "-"),
+         figure("BM_BatchOf10000Keys/existing:0/sections:250",
+                "settings engine: batch of 10,000 keys, new file, 250 sections", "<=100"),
+         figure("BM_BatchOf10000Keys/existing:1/sections:250",
+                "settings engine: batch of 10,000 keys over an existing file", "<=100"),
+         figure("BM_BatchOf10000Keys/existing:0/sections:1",
+                "settings engine: batch of 10,000 keys, new file, one section", "<=100"),
+         figure("BM_ReadOneKeyOf150KB", "settings engine: one key of an unchanged 150 KB file", "<=20")});
 }

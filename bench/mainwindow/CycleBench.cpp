@@ -3,14 +3,12 @@
 // mode, read from a library cache held in memory. Quiet: nothing changes
 // between ticks. Storm: every zone changes its value and its alarm on every
 // device phase, and the event database writes its one transaction.
-#include <benchmark/benchmark.h>
+#include "KvzBenchmarkMain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -109,45 +107,23 @@ void BM_TickEveryZoneChanging(benchmark::State& state) {
 }
 BENCHMARK(BM_TickEveryZoneChanging)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Each result as one figure line: the CPU time of one tick pair (the
-// machine is shared, so the time on the wall says less).
-class FigureReporter final : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // name and goal of each run; with the event database the goal is 5 ms
-        // plus its one transaction, which has no figure of its own here
-        static const std::map<std::string, std::pair<const char*, const char*>> names = {
-            {"BM_TickQuiet", {"main timer tick pair, 270 zones, nothing changing", "<=1000"}},
-            {"BM_TickEveryZoneChanging/0", {"main timer tick pair, 270 zones all changing", "<=5"}},
-            {"BM_TickEveryZoneChanging/1", {"main timer tick pair, 270 zones all changing, event database", "-"}},
-        };
-        for (const Run& r : runs) {
-            const std::string key = r.benchmark_name();
-            const auto known = names.find(key);
-            const std::string name = known != names.end() ? known->second.first : key;
-            const char* goal = known != names.end() ? known->second.second : "-";
-            if (r.error_occurred) {
-                std::printf("KVZ-FIGURE|%s|n/a|%s|%s|%s\n", name.c_str(), benchmark::GetTimeUnitString(r.time_unit),
-                            goal, r.error_message.c_str());
-                continue;
-            }
-            std::printf("KVZ-FIGURE|%s|%.3f|%s|%s|CPU time, %lld iterations\n", name.c_str(), r.GetAdjustedCPUTime(),
-                        benchmark::GetTimeUnitString(r.time_unit), goal, static_cast<long long>(r.iterations));
-        }
-        std::fflush(stdout);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ErrPtnr::SetAnswerProvider([](const ErrPtnr::Report&) { return int16_t(ErrPtnr::Leave); });
-    benchmark::Initialize(&argc, argv);
-    FigureReporter figures;
-    benchmark::RunSpecifiedBenchmarks(&figures);
-    benchmark::Shutdown();
-    return 0;
+    // The CPU time of one tick pair: the machine is shared, so the time on
+    // the wall says less. With the event database the goal is 5 ms plus its
+    // one transaction, which has no figure of its own here.
+    auto figure = [](const char* run, const char* name, const char* goal) {
+        kvzbench::BenchFigure f{run, name, goal, {}, {}, {}};
+        f.cpuTime = true;
+        return f;
+    };
+    return kvzbench::RunBenchmarks(
+        argc, argv,
+        {figure("BM_TickQuiet", "main timer tick pair, 270 zones, nothing changing", "<=1000"),
+         figure("BM_TickEveryZoneChanging/0", "main timer tick pair, 270 zones all changing", "<=5"),
+         figure("BM_TickEveryZoneChanging/1", "main timer tick pair, 270 zones all changing, event database", "-")});
 }
