@@ -8,6 +8,8 @@
 
 #include "support/StationSupport.h"
 
+#include "EndStation.h"
+
 #include "alarms/AlarmPopUp.h"
 #include "alarms/AlarmsPages.h"
 #include "devices/kvzAlarms.h"
@@ -113,13 +115,7 @@ protected:
             zonesOf[Zones(z).GerAdr].push_back(z);
     }
     void TearDown() override {
-        if (main_form())
-            mMain::ProgrammEnde();
-        mMain::SetProcessExit({});
-        mMain::SetProgramFolder({});
-        mMain::ResetForTests();
-        StationHooks::Reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EndStation();
         answers.reset();
         sim.reset();
         dirs.reset();

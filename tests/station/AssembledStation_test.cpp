@@ -6,6 +6,8 @@
 
 #include "support/StationSupport.h"
 
+#include "EndStation.h"
+
 #include "alarms/AlarmPage.h"
 #include "devices/kvzDatabase.h"
 #include "frame/AccessGate.h"
@@ -67,13 +69,7 @@ protected:
         UserAccount::SetAccessGate(nullptr);
     }
     static void TearDownTestSuite() {
-        if (main_form())
-            mMain::ProgrammEnde();
-        mMain::SetProcessExit({});
-        mMain::SetProgramFolder({});
-        mMain::ResetForTests();
-        StationHooks::Reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EndStation();
         delete answers;
         delete sim;
         delete dirs;

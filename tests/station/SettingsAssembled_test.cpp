@@ -5,6 +5,8 @@
 
 #include "support/StationSupport.h"
 
+#include "EndStation.h"
+
 #include "devices/Model.h"
 #include "frame/MessageDispatcher.h"
 #include "frame/StationHooks.h"
@@ -157,18 +159,12 @@ protected:
         ASSERT_TRUE(WaitFor([] { return Zones(1).Istwert() != -10024; }, 10000));
     }
     static void TearDownTestSuite() {
-        if (main_form())
-            mMain::ProgrammEnde();
-        mMain::SetProcessExit({});
-        mMain::SetProgramFolder({});
-        mMain::ResetForTests();
-        StationHooks::Reset();
+        EndStation();
         SettingsHooks::Reset();
         UserAccount::SetTextEntry(nullptr);
         UserAccount::SetMessageHooks({}, {});
         Volumes::SetTable(std::nullopt);
         Drives::SetSpaceSource({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete answers;
         delete stick;
         delete dirs;
